@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the panel, writes the demo interface and runs the panel on it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$(nproc)"
+mkdir -p demo
+if [ -x build/make-demo ]; then
+  build/make-demo demo
+fi
+cd demo
+exec ../build/nerulan Main.qvr "$@"
