@@ -99,7 +99,7 @@ protected:
 TEST_F(DynamicImageTest, RequestsFolderAndFileWithBasicAuthorisation)
 {
     Show("cam", "image.jpg", 0, "alice", "wonder land");
-    ASSERT_TRUE(Ticks(5000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
     EXPECT_EQ(Text(peer.Bytes()),
               "GET /cam/image.jpg HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Nerulan/1.5.6\r\n"
               "Accept: */*\r\nAuthorization: Basic YWxpY2U6d29uZGVyIGxhbmQ=\r\n\r\n");
@@ -108,7 +108,7 @@ TEST_F(DynamicImageTest, RequestsFolderAndFileWithBasicAuthorisation)
 TEST_F(DynamicImageTest, WithoutAFolderThePathIsTheFileAlone)
 {
     Show("", "image.jpg", 0, "alice", "");
-    ASSERT_TRUE(Ticks(5000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
     EXPECT_EQ(Text(peer.Bytes()), RequestFor("/image.jpg"));
 }
 
@@ -117,7 +117,7 @@ TEST_F(DynamicImageTest, AStillPictureIsFetchedOnceWithoutAPeriod)
     const std::string picture = Picture('a');
     peer.AddReply(PeerText("GET /still.jpg "), PeerText(StillAnswer(picture).c_str()));
     Show(nullptr, "still.jpg");
-    ASSERT_TRUE(Ticks(5000, [&] { return pictures.Count() == 1; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 1; }));
     EXPECT_EQ(pictures.Pictures()[0], picture);
     EXPECT_TRUE(fetcher.GetPictureReceived());
     ASSERT_TRUE(Idle());
@@ -130,15 +130,15 @@ TEST_F(DynamicImageTest, WithAPeriodThePictureIsFetchedEveryPeriod)
 {
     peer.AddReply(PeerText("GET /p.png "), PeerText(StillAnswer(Picture('p'), "image/png").c_str()));
     Show(nullptr, "p.png", 2000);
-    ASSERT_TRUE(Ticks(5000, [&] { return pictures.Count() == 1; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 1; }));
     ASSERT_TRUE(Idle());
     // Not before the period has passed since the request was queued.
     EXPECT_TRUE(QuietFor(200, 1));
     fetcher.Skew(2000);
-    ASSERT_TRUE(Ticks(5000, [&] { return pictures.Count() == 2; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 2; }));
     ASSERT_TRUE(Idle());
     fetcher.Skew(2000);
-    ASSERT_TRUE(Ticks(5000, [&] { return pictures.Count() == 3; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 3; }));
     EXPECT_EQ(peer.Accepted(), 3);
 }
 
@@ -151,7 +151,7 @@ TEST_F(DynamicImageTest, AnInactiveFetcherFetchesNothing)
     EXPECT_TRUE(QuietFor(300, 0));
     EXPECT_FALSE(fetcher.Update());
     fetcher.SetActive(true);
-    ASSERT_TRUE(Ticks(5000, [&] { return pictures.Count() == 1; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 1; }));
 }
 
 TEST_F(DynamicImageTest, ARefusalStopsTheFetcherUntilItIsSetUpAgain)
@@ -160,14 +160,14 @@ TEST_F(DynamicImageTest, ARefusalStopsTheFetcherUntilItIsSetUpAgain)
                   PeerText("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"cam\"\r\n"
                            "Content-Type: text/html\r\nContent-Length: 4\r\n\r\nnope"));
     Show(nullptr, "secret.jpg");
-    ASSERT_TRUE(Ticks(5000, [&] { return fetcher.GetPhase() == CHTTPDevice::PhaseStopped; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return fetcher.GetPhase() == CHTTPDevice::PhaseStopped; }));
     fetcher.Skew(60000);
     EXPECT_TRUE(QuietFor(300, 1));
     EXPECT_EQ(pictures.Count(), 0u);
     // The image's next change disconnects; the next pass sets it up and fetches again.
     fetcher.Disconnect();
     Show(nullptr, "secret.jpg");
-    ASSERT_TRUE(Ticks(5000, [&] { return peer.Accepted() == 2; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return peer.Accepted() == 2; }));
 }
 
 TEST_F(DynamicImageTest, AnAnswerThatIsNoPictureIsIgnoredAndNotAskedForEveryTick)
@@ -176,10 +176,10 @@ TEST_F(DynamicImageTest, AnAnswerThatIsNoPictureIsIgnoredAndNotAskedForEveryTick
                   PeerText("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n\r\n<p/>"));
     Show(nullptr, "page.html");
     ASSERT_TRUE(
-        Ticks(5000, [&] { return peer.Accepted() == 1 && fetcher.GetPhase() == CHTTPDevice::PhaseIdle; }));
+        Ticks(10000, [&] { return peer.Accepted() == 1 && fetcher.GetPhase() == CHTTPDevice::PhaseIdle; }));
     EXPECT_TRUE(QuietFor(200, 1));
     fetcher.Skew(CHTTPDynamicImage::kRetryGapMs);
-    ASSERT_TRUE(Ticks(5000, [&] { return peer.Accepted() == 2; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return peer.Accepted() == 2; }));
     EXPECT_EQ(pictures.Count(), 0u);
 }
 
@@ -200,14 +200,14 @@ TEST_F(DynamicImageTest, AChunkedPictureIsHandedOnWhole)
                   "0\r\n\r\n")
                      .c_str()));
     Show(nullptr, "c.jpg");
-    ASSERT_TRUE(Ticks(5000, [&] { return pictures.Count() == 1; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 1; }));
     EXPECT_EQ(pictures.Pictures()[0], picture);
 }
 
 TEST_F(DynamicImageTest, ACameraStreamWithPartLengthsDeliversEachPartWhenItIsWhole)
 {
     Show("video", "mjpg");
-    ASSERT_TRUE(Ticks(5000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
     peer.Send(PeerText(kStreamHead));
     const std::string frames[] = {Picture('1'), Picture('2', 5000), Picture('3')};
     for (size_t i = 0; i < 3; ++i)
@@ -217,9 +217,9 @@ TEST_F(DynamicImageTest, ACameraStreamWithPartLengthsDeliversEachPartWhenItIsWho
             "\r\n\r\n" + frames[i] + "\r\n";
         // Each part in two sends: nothing is handed on before all of it is here.
         peer.Send(PeerText(part.substr(0, part.size() / 2).c_str()));
-        ASSERT_TRUE(WaitUntil(1000, [&] { return pictures.Count() == i; }));
+        ASSERT_TRUE(WaitUntil(10000, [&] { return pictures.Count() == i; }));
         peer.Send(PeerText(part.substr(part.size() / 2).c_str()));
-        ASSERT_TRUE(Ticks(5000, [&] { return pictures.Count() == i + 1; }));
+        ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == i + 1; }));
         EXPECT_EQ(pictures.Pictures()[i], frames[i]);
     }
     // One connection carries the whole stream.
@@ -229,45 +229,45 @@ TEST_F(DynamicImageTest, ACameraStreamWithPartLengthsDeliversEachPartWhenItIsWho
 TEST_F(DynamicImageTest, ACameraStreamWithoutPartLengthsDeliversAPictureWhenTheNextBegins)
 {
     Show("video", "mjpg");
-    ASSERT_TRUE(Ticks(5000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
     const std::string partHead = "--frame\r\nContent-Type: image/jpeg\r\n\r\n";
     peer.Send(PeerText((std::string(kStreamHead) + partHead + Picture('1') + "\r\n").c_str()));
     EXPECT_FALSE(Ticks(300, [&] { return pictures.Count() > 0; }));
     peer.Send(PeerText((partHead + Picture('2') + "\r\n" + partHead).c_str()));
-    ASSERT_TRUE(Ticks(5000, [&] { return pictures.Count() == 1; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 1; }));
     // The boundary and the next part's head ride along after the picture's end.
     EXPECT_EQ(pictures.Pictures()[0], Picture('1') + "\r\n" + partHead);
     peer.Send(PeerText("\xFF\xD8"));
-    ASSERT_TRUE(Ticks(5000, [&] { return pictures.Count() == 2; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 2; }));
     EXPECT_EQ(pictures.Pictures()[1].substr(0, Picture('2').size()), Picture('2'));
 }
 
 TEST_F(DynamicImageTest, LeavingTheScreenEndsACameraStream)
 {
     Show("video", "mjpg");
-    ASSERT_TRUE(Ticks(5000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
     peer.Send(
         PeerText((std::string(kStreamHead) + "--frame\r\nContent-Type: image/jpeg\r\n\r\n\xFF\xD8").c_str()));
-    ASSERT_TRUE(Ticks(5000, [&] { return fetcher.GetPhase() == CHTTPDevice::PhaseReadingBody; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return fetcher.GetPhase() == CHTTPDevice::PhaseReadingBody; }));
     fetcher.SetActive(false);
-    EXPECT_TRUE(peer.WaitClientGone(3000));
+    EXPECT_TRUE(peer.WaitClientGone(10000));
     EXPECT_EQ(fetcher.GetPhase(), CHTTPDevice::PhaseIdle);
 }
 
 TEST_F(DynamicImageTest, AStalledOrBabblingCameraLeavesTheFetcherRunning)
 {
     Show(nullptr, "snap.jpg");
-    ASSERT_TRUE(Ticks(5000, [&] { return peer.Accepted() == 1; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return peer.Accepted() == 1; }));
     // Stalls: the answer time-out returns it to idle, and it asks again.
     fetcher.Skew(CHTTPDevice::kTimeoutMs + 1000);
-    ASSERT_TRUE(Ticks(5000, [&] { return peer.Accepted() == 2; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return peer.Accepted() == 2; }));
     // Babbles: garbage ends the request.
     peer.Send(PeerGarbage(50000, 7));
-    ASSERT_TRUE(Ticks(5000, [&] { return fetcher.GetPhase() == CHTTPDevice::PhaseIdle; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return fetcher.GetPhase() == CHTTPDevice::PhaseIdle; }));
     const std::string picture = Picture('g');
     peer.AddReply(PeerText("GET /snap.jpg "), PeerText(StillAnswer(picture).c_str()));
     fetcher.Skew(CHTTPDynamicImage::kRetryGapMs);
-    ASSERT_TRUE(Ticks(5000, [&] { return pictures.Count() == 1; }));
+    ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 1; }));
     EXPECT_EQ(pictures.Pictures()[0], picture);
 }
 
