@@ -34,7 +34,9 @@ CAbstractDevice::~CAbstractDevice()
 
 uint32_t CAbstractDevice::Now() const
 {
-    return platform::ElapsedMs(platform::ClockMs(), m_created);
+    // A clock of its own that wraps as the process clock does: a plain difference, never the
+    // stamp helper, which would read the minute before each wrap as 0.
+    return platform::ClockMs() - m_created;
 }
 
 bool CAbstractDevice::AddChannel(uint32_t, uint8_t, uint8_t, uint8_t, uint32_t, const uint8_t*)

@@ -2,9 +2,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/Clock.h"
+
 // The poll cycle of a bus driver: due once strictly more than the period has passed since the
 // last poll. A period of 0 never polls. Times are device milliseconds (CAbstractDevice::Now) and
-// compared with unsigned wrap.
+// compared through platform::ElapsedMs (a poll noted by another thread a little after `now` was
+// read is no poll overdue).
 //
 // Use in a driver's Update, while online:
 //
@@ -39,7 +42,7 @@ public:
         uint32_t period = m_period.load();
         if (period == 0)
             return false;
-        if (m_polled.load() && now - m_last.load() <= period)
+        if (m_polled.load() && platform::ElapsedMs(now, m_last.load()) <= period)
             return false;
         m_last = now;
         m_polled = true;

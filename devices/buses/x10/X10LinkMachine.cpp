@@ -1,5 +1,7 @@
 #include "devices/buses/x10/X10LinkMachine.h"
 
+#include "platform/Clock.h"
+
 void CX10LinkMachine::Enter(uint8_t state, uint32_t now)
 {
     m_state = state;
@@ -22,7 +24,7 @@ bool CX10LinkMachine::TimeOut(uint32_t now, uint32_t limit)
 {
     if (m_state != WaitUpload && m_state != WaitChecksum && m_state != WaitReady)
         return false;
-    if (static_cast<uint32_t>(now - m_since) <= limit)
+    if (platform::ElapsedMs(now, m_since) <= limit)
         return false;
     m_in.Reset();
     m_state = Idle;
