@@ -127,6 +127,12 @@ bool CAbstractDevice::AcceptsReportKind(uint8_t kind) const
     return (m_payloadKinds[kind >> 6] >> (kind & 63)) & 1;
 }
 
+bool CAbstractDevice::AcceptsChannel(uint8_t reportKind, uint8_t direction, uint32_t length,
+                                     const uint8_t* blob) const
+{
+    return !PostsReportKind(direction, length, blob) || AcceptsReportKind(reportKind);
+}
+
 int32_t CAbstractDevice::GetRingCapacity()
 {
     CCriticalSectionGuard guard(&m_ringLock);

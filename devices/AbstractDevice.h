@@ -121,6 +121,14 @@ public:
     // Whether the driver posts a channel's report kind as it stands. Drivers that never read the
     // report kind answer false, and the loader then keeps every channel whatever its kind.
     virtual bool ReadsReportKind() const { return true; }
+    // Whether the driver would post this channel's report kind as it stands, judged from the
+    // channel's record as the loader reads it (direction and blob). A channel whose feedback the
+    // driver makes in its own way, or that only sends, never posts it. By default: every channel
+    // of a driver that reads report kinds.
+    virtual bool PostsReportKind(uint8_t /*direction*/, uint32_t /*length*/, const uint8_t* /*blob*/) const
+    {
+        return ReadsReportKind();
+    }
 
     // Milliseconds since this device was constructed. Virtual so that a test can hold the
     // device's clock still while a pump or a timer reads it more than once.
@@ -138,6 +146,10 @@ public:
     // posts a channel's report kind with a plain number would hand the interface a number where
     // it expects a pointer. Every kind is accepted by a driver that does not read it.
     bool AcceptsReportKind(uint8_t kind) const;
+    // What the loader asks before it adds a channel: refused only when the driver would post
+    // this channel's report kind (PostsReportKind) and cannot supply what the kind needs. A
+    // channel refused for a kind it never posts would silently take its item's commands with it.
+    bool AcceptsChannel(uint8_t reportKind, uint8_t direction, uint32_t length, const uint8_t* blob) const;
     int32_t GetRingCapacity();
     int32_t GetRingCount();
     bool IsTimerArmed() const { return m_timerArmed != 0; }

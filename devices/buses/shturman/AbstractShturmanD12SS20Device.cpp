@@ -9,6 +9,8 @@ namespace
 using Codec = CShturmanD12SS20Codec;
 
 const Codec kCodec;
+// The channel kind that shows a module's clock: its feedback is a time text.
+constexpr uint8_t kTimeKind = 15;
 
 SendPumpRules D12SS20Rules()
 {
@@ -29,6 +31,14 @@ CAbstractShturmanD12SS20Device::~CAbstractShturmanD12SS20Device()
 {
     // The transport's thread may still call in: it stops before the channels and modules go.
     DeleteTransport();
+}
+
+bool CAbstractShturmanD12SS20Device::PostsReportKind(uint8_t direction, uint32_t length,
+                                                     const uint8_t* blob) const
+{
+    CShturmanD12SS20Channel channel(0, 0, 0, direction);
+    channel.Load(blob, length);
+    return channel.TakesFeedback() && !(channel.m_loaded && channel.m_kind == kTimeKind);
 }
 
 bool CAbstractShturmanD12SS20Device::AddChannel(uint32_t id, uint8_t valueType, uint8_t reportKind,
@@ -57,7 +67,7 @@ bool CAbstractShturmanD12SS20Device::AddChannel(uint32_t id, uint8_t valueType, 
         case 17:
             module.pollPair = true;
             break;
-        case 15:
+        case kTimeKind:
             module.pollTime = true;
             break;
         default:
@@ -254,7 +264,7 @@ CShturmanD12SS20Channel* CAbstractShturmanD12SS20Device::FirstOfKind(uint8_t mod
 
 void CAbstractShturmanD12SS20Device::PostTime(uint8_t module, const uint8_t* reply)
 {
-    CShturmanD12SS20Channel* c = FirstOfKind(module, 15);
+    CShturmanD12SS20Channel* c = FirstOfKind(module, kTimeKind);
     if (!c)
         return;
     const std::string text = Codec::TimeText(reply[0], reply[1], reply[2]);

@@ -13,6 +13,11 @@ CAbstractCustomDevice::~CAbstractCustomDevice()
     DeleteTransport();
 }
 
+bool CAbstractCustomDevice::PostsReportKind(uint8_t, uint32_t length, const uint8_t* blob) const
+{
+    return length >= 1 && blob && blob[0] == CustomKindFeedback;
+}
+
 CCustomChannel* CAbstractCustomDevice::FindChannel(uint32_t id) const
 {
     for (const auto& channel : m_channels)

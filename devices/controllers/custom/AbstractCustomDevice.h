@@ -30,6 +30,9 @@ public:
     ~CAbstractCustomDevice() override;
 
     int GetKind() override { return kCustomKind; }
+    // Only a feedback pattern channel (kind 3, the blob's first byte) posts its report kind; the
+    // report-kind byte of a command channel is never read.
+    bool PostsReportKind(uint8_t direction, uint32_t length, const uint8_t* blob) const override;
     bool Connect() override { return ConnectWithoutTimeStamp(); }
     bool Update() override;
     void OnConnected() override { StandardOnConnected(); }
