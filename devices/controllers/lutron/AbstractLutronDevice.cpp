@@ -74,6 +74,11 @@ bool CAbstractLutronDevice::Release(uint16_t channel, CNerulanValue* value)
     CLutronChannel* c = m_channels.Find(channel);
     if (!c)
         return false;
+    // A level or an indicator has no release: "release" (4) in their place would be the
+    // component or indicator number 4, so every slider release would set component 4 to this
+    // channel's level, or switch indicator 4.
+    if (c->m_code == CLutronCodec::kCodeLevel || c->m_code == CLutronCodec::kCodeIndicator)
+        return true;
     const bool held = c->m_code == 18 || c->m_code == 19;
     SendCommand(*c, held ? kActionReleaseHeld : kActionRelease, -1);
     return true;
@@ -233,8 +238,11 @@ void CAbstractLutronDevice::OnMonitorDevice(uint32_t serial, uint8_t code, uint8
         if (code == CLutronCodec::kCodeIndicator)
         {
             const int16_t value = c->m_value.load();
+            // The item goes to the indicated state from wherever it is: from = to = the state
+            // (a "to" of 0 would leave every indicator item at state 0).
             if (parameter >= 0 && parameter <= 255 && value == parameter)
-                m_poster.Post(c->GetId(), EventSetItemState, value);
+                PostEvent(CDeviceEvent::Make(c->GetId(), EventSetItemState, static_cast<uintptr_t>(value),
+                                             static_cast<uintptr_t>(value), 0));
         }
         else if (code == CLutronCodec::kCodeLevel)
         {
