@@ -183,6 +183,14 @@ void CHTTPDevice::OnConnected()
                 m_lastActivity = Now();
                 m_phase = PhaseAwaitingHead;
             }
+            else
+            {
+                // A link asked for with nothing queued (the loader connects every device at
+                // start-up) ends here and the device is idle: left "connecting", its time-out
+                // would later drop a request queued meanwhile that was never sent.
+                EndRequest(PhaseIdle);
+                return;
+            }
         }
     }
     if (!request)
