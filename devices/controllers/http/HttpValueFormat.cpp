@@ -71,11 +71,6 @@ bool CHttpValueFormat::Format(const char* pattern, size_t length, int32_t value,
         found = c;
         i = c.end - 1;
     }
-    if (conversions != 1)
-    {
-        out.assign(pattern, length);
-        return false;
-    }
     // Text before and after the conversion, with "%%" read as one percent sign.
     auto appendText = [&](size_t from, size_t to)
     {
@@ -86,6 +81,13 @@ bool CHttpValueFormat::Format(const char* pattern, size_t length, int32_t value,
                 ++i;
         }
     };
+    if (conversions == 0)
+    {
+        // Still a format, as the controller's author wrote it: "%%" is one percent sign here
+        // too, as it is beside a "%d".
+        appendText(0, length);
+        return false;
+    }
     appendText(0, found.start);
     char number[160];
     const bool isSigned = found.letter == 'd' || found.letter == 'i';
