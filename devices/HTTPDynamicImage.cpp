@@ -1,5 +1,7 @@
 #include "devices/HTTPDynamicImage.h"
 
+#include <algorithm>
+
 #include "common/NerulanCriticalSection.h"
 #include "devices/AbstractTransport.h"
 #include "platform/Clock.h"
@@ -117,6 +119,16 @@ void CHTTPDynamicImage::Deliver(const uint8_t* bytes, uint32_t length)
     m_pictureReceived = 1;
 }
 
+void CHTTPDynamicImage::AddChunk(const uint8_t* bytes, uint32_t length)
+{
+    for (uint32_t done = 0; bytes && done < length;)
+    {
+        const uint32_t block = std::min<uint32_t>(length - done, CHTTPDynamicImageInStream::kBlock);
+        m_frames.Add(bytes + done, static_cast<int32_t>(block));
+        done += block;
+    }
+}
+
 void CHTTPDynamicImage::OnResponseData(uint8_t part, const uint8_t* bytes, uint32_t length)
 {
     if (!m_sprite.load() || !IsHttpImage(GetContentType()))
@@ -129,17 +141,24 @@ void CHTTPDynamicImage::OnResponseData(uint8_t part, const uint8_t* bytes, uint3
             Deliver(bytes, length);
             return;
         }
-        m_frames.Add(bytes, static_cast<int32_t>(length));
-        const uint8_t* frame = nullptr;
-        int32_t frameLength = 0;
-        while (m_frames.NextFrame(frame, frameLength))
-            Deliver(frame, static_cast<uint32_t>(frameLength));
+        // A block at a time, the pictures taken after each: a picture of the largest size is
+        // then whole before the stream is full.
+        for (uint32_t done = 0; bytes && done < length;)
+        {
+            const uint32_t block = std::min<uint32_t>(length - done, CHTTPDynamicImageInStream::kBlock);
+            m_frames.Add(bytes + done, static_cast<int32_t>(block));
+            done += block;
+            const uint8_t* frame = nullptr;
+            int32_t frameLength = 0;
+            while (m_frames.NextFrame(frame, frameLength))
+                Deliver(frame, static_cast<uint32_t>(frameLength));
+        }
         return;
     }
     if (flags & HttpResponseFields::FlagChunked)
     {
         if (part == PartChunk)
-            m_frames.Add(bytes, static_cast<int32_t>(length));
+            AddChunk(bytes, length);
         else if (part == PartEnd && !m_frames.Overflowed())
             Deliver(m_frames.ReadPos(), static_cast<uint32_t>(m_frames.Pending()));
         return;

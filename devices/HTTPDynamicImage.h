@@ -68,6 +68,8 @@ private:
     bool RequestDue();
     void QueuePictureRequest();
     void Deliver(const uint8_t* bytes, uint32_t length);
+    // A piece of a chunked picture into the frame stream, a block at a time.
+    void AddChunk(const uint8_t* bytes, uint32_t length);
 
     std::string m_folder;
     std::string m_file;

@@ -1,5 +1,8 @@
 #include "devices/controllers/http/HTTPDynamicImageInStream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 // The offset of the first FF D8 in [from, length), -1 when there is none.
@@ -26,10 +29,40 @@ void CHTTPDynamicImageInStream::Add(const uint8_t* bytes, int32_t length)
         return;
     if (Capacity() - Pending() < length)
     {
-        m_startFound = 0;
-        m_overflowed = 1;
+        if (static_cast<int64_t>(Pending()) + length <= kMaxStream)
+        {
+            Grow(Pending() + length);
+        }
+        else
+        {
+            // A picture larger than any shown: dropped whole, so that the next start is found
+            // in what follows rather than some late part of this one shown as a picture.
+            Reset();
+            m_startFound = 0;
+            m_searched = 1;
+            m_overflowed = 1;
+        }
     }
     Append(bytes, length);
+}
+
+void CHTTPDynamicImageInStream::Grow(int32_t needed)
+{
+    int64_t capacity = std::max<int64_t>(2 * static_cast<int64_t>(Capacity()), needed);
+    capacity = std::min<int64_t>(capacity, kMaxStream);
+    if (capacity <= Capacity())
+        return;
+    const int32_t pending = Pending();
+    auto* buffer = new uint8_t[static_cast<size_t>(capacity)];
+    if (pending > 0)
+        std::memcpy(buffer, m_read, static_cast<size_t>(pending));
+    if (m_ownsBuffer)
+        delete[] m_buffer;
+    m_buffer = buffer;
+    m_ownsBuffer = 1;
+    m_capacity = static_cast<int32_t>(capacity);
+    m_read = m_buffer;
+    m_write = m_buffer + pending;
 }
 
 bool CHTTPDynamicImageInStream::NextFrame(const uint8_t*& frame, int32_t& length)

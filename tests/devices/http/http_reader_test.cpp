@@ -260,7 +260,7 @@ TEST(HTTPDynamicImageInStream, APictureIsHandedOnWhenTheNextBegins)
 TEST(HTTPDynamicImageInStream, APictureLargerThanTheStreamIsNotShown)
 {
     CHTTPDynamicImageInStream stream;
-    std::string huge = "\xFF\xD8" + std::string(CHTTPDynamicImageInStream::kCapacity + 100, 'h');
+    std::string huge = "\xFF\xD8" + std::string(CHTTPDynamicImageInStream::kMaxStream + 100, 'h');
     const std::string small = "\xFF\xD8"
                               "small";
     auto frames = Split(stream, huge + small + "\xFF\xD8", 4096);
