@@ -22,6 +22,7 @@ void CHttpResponseReader::Begin()
     m_partHead = true;
     m_fields = HttpResponseFields();
     m_chunkLeft = -1;
+    m_skipLeft = 0;
     m_state = State::Head;
 }
 
@@ -30,10 +31,16 @@ CHttpResponseReader::State CHttpResponseReader::Feed(const uint8_t* bytes, uint3
 {
     while (length > 0 && (m_state == State::Head || m_state == State::Body))
     {
-        const int32_t slice =
-            static_cast<int32_t>(std::min<uint32_t>(length, static_cast<uint32_t>(m_in.Capacity())));
-        if (slice <= 0)
+        // Never more than the free room: the buffer keeps the newest bytes, so a larger slice
+        // would drop the oldest bytes of a part that is still waiting for its last ones.
+        const int32_t room = m_in.Capacity() - m_in.Pending();
+        if (room <= 0)
+        {
+            // Only a head that fills the whole buffer and is still not complete leaves no room.
+            m_state = State::Failed;
             break;
+        }
+        const int32_t slice = static_cast<int32_t>(std::min<uint32_t>(length, static_cast<uint32_t>(room)));
         m_in.Append(bytes, slice);
         bytes += slice;
         length -= static_cast<uint32_t>(slice);
@@ -70,11 +77,16 @@ bool CHttpResponseReader::ReadHead()
         m_state = State::Refused;
         return false;
     }
-    // A body longer than the buffer could never be whole in it.
+    // A body longer than the buffer could never be whole in it. Such a part of a camera's
+    // stream is passed over, and the next part is read.
     if (m_fields.contentLength > static_cast<uint32_t>(m_in.Capacity()))
     {
-        m_state = State::Failed;
-        return false;
+        if (!(m_fields.flags & HttpResponseFields::FlagMultipart))
+        {
+            m_state = State::Failed;
+            return false;
+        }
+        m_skipLeft = m_fields.contentLength;
     }
     m_state = State::Body;
     return true;
@@ -102,6 +114,13 @@ bool CHttpResponseReader::ReadBody(CHttpResponseSink& sink)
 bool CHttpResponseReader::ReadMultipart(CHttpResponseSink& sink)
 {
     const int32_t available = m_in.Pending();
+    if (m_skipLeft > 0)
+    {
+        if (!SkipPart(m_in))
+            return false;
+        m_state = State::Head;
+        return true;
+    }
     const uint32_t length = m_fields.contentLength;
     if (length == 0)
     {
@@ -152,8 +171,13 @@ bool CHttpResponseReader::ReadChunks(CHttpResponseSink& sink, bool intoParts)
         const int32_t available = m_in.Pending();
         if (available == 0)
             return false;
-        // A chunk larger than what has arrived goes in pieces, so no chunk has to fit the buffer.
-        const int32_t piece = std::min(available, m_chunkLeft);
+        // A chunk larger than what has arrived goes in pieces, so no chunk has to fit the buffer;
+        // into the parts stream no more than its free room (it keeps the newest bytes).
+        int32_t piece = std::min(available, m_chunkLeft);
+        if (intoParts)
+            piece = std::min(piece, m_parts->Capacity() - m_parts->Pending());
+        if (piece <= 0)
+            return false;
         if (intoParts)
             m_parts->Append(m_in.ReadPos(), piece);
         else
@@ -172,12 +196,20 @@ bool CHttpResponseReader::ReadChunkedParts(CHttpResponseSink& sink)
     // a picture goes on as soon as its bytes are here.
     if (!m_parts)
         m_parts = std::make_unique<CInStream>(CInStream::KeepNewest, m_in.Capacity());
-    ReadChunks(sink, true);
-    if (m_state == State::Failed)
-        return false;
-    ReadJoinedParts(sink);
-    if (m_parts->Pending() == 0)
-        m_parts->Reset();
+    // Until the chunks stop moving: the join takes no more than its room at a time, and reading
+    // the parts out of it makes room again.
+    for (;;)
+    {
+        const int32_t before = m_in.Pending();
+        ReadChunks(sink, true);
+        if (m_state == State::Failed)
+            return false;
+        ReadJoinedParts(sink);
+        if (m_parts->Pending() == 0)
+            m_parts->Reset();
+        if (m_state != State::Body || m_in.Pending() == before)
+            break;
+    }
     if (m_state == State::Complete)
         sink.OnResponseBody(PartEnd, nullptr, 0, m_fields);
     return false;
@@ -194,14 +226,23 @@ void CHttpResponseReader::ReadJoinedParts(CHttpResponseSink& sink)
                 CHttpResponseParser::ParseHead(m_parts->ReadPos(), m_parts->Pending(), m_fields, body);
             if (result == HttpHeadResult::Incomplete)
                 return;
-            if (result == HttpHeadResult::Unusable ||
-                m_fields.contentLength > static_cast<uint32_t>(m_parts->Capacity()))
+            if (result == HttpHeadResult::Unusable)
             {
                 m_state = State::Failed;
                 return;
             }
             m_parts->Skip(body);
             m_partHead = false;
+            // A part that could never be whole in the join is passed over.
+            if (m_fields.contentLength > static_cast<uint32_t>(m_parts->Capacity()))
+                m_skipLeft = m_fields.contentLength;
+        }
+        if (m_skipLeft > 0)
+        {
+            if (!SkipPart(*m_parts))
+                return;
+            m_partHead = true;
+            continue;
         }
         const int32_t available = m_parts->Pending();
         const uint32_t length = m_fields.contentLength;
@@ -219,4 +260,13 @@ void CHttpResponseReader::ReadJoinedParts(CHttpResponseSink& sink)
         m_parts->Skip(static_cast<int32_t>(length));
         m_partHead = true;
     }
+}
+
+bool CHttpResponseReader::SkipPart(CInStream& stream)
+{
+    const int32_t dropped =
+        static_cast<int32_t>(std::min<uint32_t>(m_skipLeft, static_cast<uint32_t>(stream.Pending())));
+    stream.Skip(dropped);
+    m_skipLeft -= static_cast<uint32_t>(dropped);
+    return m_skipLeft == 0;
 }

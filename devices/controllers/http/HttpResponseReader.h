@@ -21,7 +21,8 @@
 //     }
 //
 // A response without a length or a transfer coding delivers an empty body at once (Complete).
-// Bytes after the body are not read. A body that could never fit in the receive buffer fails.
+// Bytes after the body are not read. A body that could never fit in the receive buffer fails;
+// such a part of a multipart body is passed over and the reader goes on at the next part.
 class CHttpResponseReader
 {
 public:
@@ -58,6 +59,8 @@ private:
     // A chunked multipart body: joins the chunks, then splits the parts out of the join.
     bool ReadChunkedParts(CHttpResponseSink& sink);
     void ReadJoinedParts(CHttpResponseSink& sink);
+    // Drops what the stream holds of a part passed over; true once all of it is gone.
+    bool SkipPart(CInStream& stream);
 
     CInStream m_in;
     // The joined chunks of a chunked multipart body; made when the first such body comes.
@@ -67,5 +70,7 @@ private:
     HttpResponseFields m_fields;
     // The bytes of the current chunk not yet handed on; -1 while a size line is expected.
     int32_t m_chunkLeft = -1;
+    // The bytes still to drop of a multipart part too long for the buffer.
+    uint32_t m_skipLeft = 0;
     State m_state = State::Head;
 };
