@@ -249,13 +249,12 @@ void CXBMCDevice::ShowRoot()
 
 void CXBMCDevice::OpenShare(size_t index, int32_t playlist)
 {
-    // A row the entries no longer hold (the list changed under the finger) opens nothing; in
-    // particular it does not clear the playlist.
-    if (index >= m_shares.size())
-        return;
     m_currentItem = -1;
     QueueCommand(CXBMCCommand::ClearPlayList(playlist), TagCommand);
-    QueueCommand(CXBMCCommand::AddToPlayList(m_shares[index].path, playlist), TagCommand);
+    // A row the entries no longer hold (the list changed under the finger) has no path to add;
+    // the rest goes as for any share, so the playlist is still made current and listed.
+    if (index < m_shares.size())
+        QueueCommand(CXBMCCommand::AddToPlayList(m_shares[index].path, playlist), TagCommand);
     QueueCommand(CXBMCCommand::SetCurrentPlaylist(playlist), TagCommand);
     RequestPlaylistContents(playlist);
 }

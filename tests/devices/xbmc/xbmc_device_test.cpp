@@ -166,13 +166,12 @@ TEST_F(XbmcDevice, FillsTheListBoxFromPlaylistAndShares)
     EXPECT_EQ(h.sink.Rows(), (std::vector<std::string>{"..."}));
     EXPECT_EQ(h.device->GetPlaylistEntryCount(), 0u);
 
-    // A share row beyond the list sends nothing; row 0 of the shares shows the root.
+    // Row 0 of the shares shows the root (a row beyond the shares: xbmc_share_test.cpp).
     EXPECT_TRUE(SetValue(*h.device, kList, 0));
     EXPECT_EQ(h.NextCommand(), "GetShares(music)");
     h.Answer("<html>\n<li>Music;C:\\Music\\\n</html>\n");
     ASSERT_TRUE(h.TickUntil([&] { return h.device->GetShareCount() == 1; }));
     size_t before = h.Requests().size();
-    EXPECT_TRUE(SetValue(*h.device, kList, 5));
     EXPECT_TRUE(SetValue(*h.device, kList, 0));
     ASSERT_TRUE(h.TickUntil([&] { return h.sink.Rows() == std::vector<std::string>{"Music", "Video"}; }));
     EXPECT_EQ(h.device->GetLibraryMode(), CXBMCDevice::ModeRoot);
