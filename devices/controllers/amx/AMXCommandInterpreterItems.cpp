@@ -61,6 +61,9 @@ void CAMXCommandInterpreter::ExecuteItemCommand(int32_t keyword, uint16_t port, 
         int32_t flag = Number(cursor);
         if (keyword == AmxButtonMultiField)
             return;
+        // "^ENA-" enables (the item takes touches) and "^SHO-" shows (the item is drawn), as AMX
+        // masters' programs mean them. Read the other way round, a master that only locks a
+        // button would make it vanish, and one that hides it would leave it on screen.
         event.kind = keyword == AmxEnable ? EventSetItemEnabled : EventSetItemVisible;
         event.value = static_cast<uint32_t>(flag);
         Post(event);

@@ -36,7 +36,9 @@ void CAMXCommandInterpreter::ExecuteListCommand(int32_t keyword, uint16_t port, 
     case AmxListAdd:
     {
         // The command gives the first row id, then the count; the event carries the count as its
-        // value and the first id as its argument, as the list box's operation takes them.
+        // value and the first id as its argument, because that is how the dispatcher reads every
+        // add-rows record (ListBoxAddRows(address, count, firstId)) whichever driver posts it. A
+        // record with the two the other way round would add `first` rows from id `count`.
         int32_t first = Number(cursor);
         Skip(cursor);
         int32_t count = Number(cursor);
