@@ -37,7 +37,8 @@ public:
         int32_t frameLength = 0;
         while (frames.NextFrame(frame, frameLength))
             if (frameLength < 2 || frame[0] != 0xFF || frame[1] != 0xD8 ||
-                frameLength > CHTTPDynamicImageInStream::kCapacity)
+                frameLength > CHTTPDynamicImageInStream::kMaxStream ||
+                frames.Capacity() > CHTTPDynamicImageInStream::kMaxStream)
                 abort();
     }
 };
