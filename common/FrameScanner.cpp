@@ -5,13 +5,14 @@
 bool CFrameScanner::Next(CInStream& stream, const uint8_t*& frame, int32_t& length)
 {
     const uint8_t* bytes = stream.ReadPos();
-    int32_t pending = stream.Pending();
-    int32_t largest = m_codec.MaxFrameLength();
-    int32_t start = 0;
-    for (; start < pending; ++start)
+    const int32_t pending = stream.Pending();
+    const int32_t largest = m_codec.MaxFrameLength();
+    const bool waits = m_codec.WaitsAtIncompleteStart();
+    int32_t kept = pending; // the first start still waiting for its bytes, if any
+    for (int32_t start = 0; start < pending; ++start)
     {
-        int32_t available = pending - start;
-        FrameVerdict verdict = m_codec.Check(bytes + start, available);
+        const int32_t available = pending - start;
+        const FrameVerdict verdict = m_codec.Check(bytes + start, available);
         if (verdict.kind == FrameVerdict::Frame && verdict.length > 0 && verdict.length <= available)
         {
             frame = bytes + start;
@@ -20,10 +21,15 @@ bool CFrameScanner::Next(CInStream& stream, const uint8_t*& frame, int32_t& leng
             return true;
         }
         // A frame length the codec could not have seen is a fault of the codec: treat it as junk
-        // rather than read beyond the stream.
-        if (verdict.kind == FrameVerdict::NeedMore && available <= largest)
-            break;
+        // rather than read beyond the stream. A start with more than the largest frame behind it
+        // is junk as well.
+        if (verdict.kind == FrameVerdict::NeedMore && available <= largest && kept == pending)
+        {
+            kept = start;
+            if (waits)
+                break;
+        }
     }
-    stream.Skip(start);
+    stream.Skip(kept);
     return false;
 }

@@ -83,6 +83,14 @@ TEST(FrameScanner, Table)
         // Junk start bytes whose length bytes promise long frames hold the frame behind them
         // only until the largest frame has passed.
         {"junk start bytes ahead of frames", {Join({{0xAA, 0xAA}, b}), b}, {b, b}, 0},
+        // A false start claiming a long frame does not hold a whole frame behind it: the frame is
+        // handed out at once, the false start dropped with it.
+        {"false start, then a whole frame", {Join({{0xAA, 0x0A, 0x00}, a})}, {a}, 0},
+        {"false start, frame completed later", {Join({{0xAA, 0x0A}, {a[0], a[1]}}), {a[2], a[3], a[4]}}, {a}, 0},
+        {"false start before every frame", {Join({{0xAA, 0x0A}, a, {0xAA, 0x0B}, b})}, {a, b}, 0},
+        // With nothing whole behind it the first incomplete start is kept, not a later one.
+        {"two incomplete starts: the first is kept", {{0x01, 0xAA, 0x0A, 0x00, 0xAA, 0x05}}, {}, 5},
+        {"frame, then an incomplete start kept", {Join({a, {0xAA, 0x06, 0x01}})}, {a}, 3},
     };
     for (const ScanCase& c : cases)
     {
@@ -101,6 +109,33 @@ TEST(FrameScanner, Table)
         EXPECT_EQ(frames, c.frames) << c.name;
         EXPECT_EQ(stream.Pending(), c.pendingAfter) << c.name;
     }
+}
+
+// A framing without a check waits at its first incomplete start: a whole "frame" behind it may be
+// a piece of its own body.
+class CWaitingCodec : public CSumCodec
+{
+public:
+    bool WaitsAtIncompleteStart() const override { return true; }
+};
+
+TEST(FrameScanner, AFramingWithoutCheckWaitsAtTheFirstStart)
+{
+    CWaitingCodec codec;
+    CFrameScanner scanner(codec);
+    CInStream stream(CInStream::Refuse, 64);
+    const Bytes a = Frame({1, 2});
+    const Bytes held = Join({{0x00, 0xAA, 0x0A, 0x00}, a});
+    stream.Append(held.data(), static_cast<int32_t>(held.size()));
+    const uint8_t* frame = nullptr;
+    int32_t length = 0;
+    EXPECT_FALSE(scanner.Next(stream, frame, length));
+    EXPECT_EQ(stream.Pending(), static_cast<int32_t>(held.size()) - 1);
+    // Once more than the largest frame lies behind the start, it is junk and the frame is found.
+    const Bytes more = {0x00};
+    stream.Append(more.data(), 1);
+    ASSERT_TRUE(scanner.Next(stream, frame, length));
+    EXPECT_EQ(Bytes(frame, frame + length), a);
 }
 
 // A codec that claims more bytes than it was shown must not make the scanner read past the stream.
