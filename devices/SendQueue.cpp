@@ -16,7 +16,8 @@ bool CSendQueue::AddDataOnce(int32_t tag, const uint8_t* bytes, uint32_t length)
     return AddData(tag, bytes, length);
 }
 
-bool CSendQueue::AddDataFor(int64_t owner, int32_t tag, const uint8_t* bytes, uint32_t length, uint32_t copies)
+bool CSendQueue::AddDataFor(int64_t owner, int32_t tag, const uint8_t* bytes, uint32_t length,
+                            uint32_t copies)
 {
     CCriticalSectionGuard guard(QueueLock());
     if (ContainsOwner(owner))

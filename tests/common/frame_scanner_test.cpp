@@ -86,7 +86,10 @@ TEST(FrameScanner, Table)
         // A false start claiming a long frame does not hold a whole frame behind it: the frame is
         // handed out at once, the false start dropped with it.
         {"false start, then a whole frame", {Join({{0xAA, 0x0A, 0x00}, a})}, {a}, 0},
-        {"false start, frame completed later", {Join({{0xAA, 0x0A}, {a[0], a[1]}}), {a[2], a[3], a[4]}}, {a}, 0},
+        {"false start, frame completed later",
+         {Join({{0xAA, 0x0A}, {a[0], a[1]}}), {a[2], a[3], a[4]}},
+         {a},
+         0},
         {"false start before every frame", {Join({{0xAA, 0x0A}, a, {0xAA, 0x0B}, b})}, {a, b}, 0},
         // With nothing whole behind it the first incomplete start is kept, not a later one.
         {"two incomplete starts: the first is kept", {{0x01, 0xAA, 0x0A, 0x00, 0xAA, 0x05}}, {}, 5},

@@ -100,7 +100,8 @@ void CAbstractBAOSTcpDevice::RequestValues(uint8_t filter)
         const BaosDatapointRange& range = m_ranges[index];
         request.clear();
         BuildRequest(Baos::GetDatapointValue, range.firstId, range.count, filter, nullptr, {}, request);
-        m_pump.QueueFor(static_cast<int64_t>(index), kReadTag, request.data(), static_cast<uint32_t>(request.size()));
+        m_pump.QueueFor(static_cast<int64_t>(index), kReadTag, request.data(),
+                        static_cast<uint32_t>(request.size()));
     }
 }
 

@@ -100,7 +100,8 @@ void CAbstractSmartBusDevice::SendChannel(const CSmartBusChannel& channel, float
         m_pump.Queue(channel.m_opCode, frame.data(), static_cast<uint32_t>(frame.size()));
 }
 
-bool CAbstractSmartBusDevice::BuildFrame(const CSmartBusChannel& channel, float value, std::vector<uint8_t>& frame)
+bool CAbstractSmartBusDevice::BuildFrame(const CSmartBusChannel& channel, float value,
+                                         std::vector<uint8_t>& frame)
 {
     if (channel.GetDirection() == DirectionNeverSent ||
         (channel.GetValueType() != kValueTypeBool && channel.GetValueType() != kValueTypeInt32))
@@ -163,7 +164,8 @@ void CAbstractSmartBusDevice::PeriodicPass()
         c->m_lastPeriodicSend = now;
         std::vector<uint8_t> frame;
         if (BuildFrame(*c, c->m_value.load(), frame))
-            m_pump.QueueFor(c->GetId(), c->m_opCode, frame.data(), static_cast<uint32_t>(frame.size()), c->m_repeat);
+            m_pump.QueueFor(c->GetId(), c->m_opCode, frame.data(), static_cast<uint32_t>(frame.size()),
+                            c->m_repeat);
     }
 }
 

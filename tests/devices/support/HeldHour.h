@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace device_test
 {
 // Steps the held clock of `device` from `from` to `to` in steps of `step` ms.
@@ -24,7 +23,8 @@ template <class Device> void PassHeld(Device& device, uint32_t from, uint32_t to
 // Whether the bytes the peer has (re-read until `waitMs` of real time passed) hold `frame`. The
 // caller stops the device's clock first: what had not left by then never leaves, so the wait is
 // only for bytes already on their way.
-template <class Peer> bool PeerReceives(const Peer& peer, const std::vector<uint8_t>& frame, uint32_t waitMs = 3000)
+template <class Peer>
+bool PeerReceives(const Peer& peer, const std::vector<uint8_t>& frame, uint32_t waitMs = 3000)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;)

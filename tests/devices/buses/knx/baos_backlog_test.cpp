@@ -38,13 +38,17 @@ public:
     void SetPoll(uint32_t ms) { SetPollPeriod(ms); }
     // What a press of channel 1 puts on the wire from the service byte on: set datapoint
     // kPressedPoint, one item.
-    static Bytes WriteOfThePress() { return {0xF0, 0x06, kPressedPoint >> 8, kPressedPoint & 0xFF, 0x00, 0x01}; }
+    static Bytes WriteOfThePress()
+    {
+        return {0xF0, 0x06, kPressedPoint >> 8, kPressedPoint & 0xFF, 0x00, 0x01};
+    }
 
 private:
     // Channel blob: action (1 press), subtype, datapoint (low byte first), command, value.
     void Add(uint16_t id, uint16_t datapoint, uint8_t direction)
     {
-        const Bytes blob = {1, 0, static_cast<uint8_t>(datapoint), static_cast<uint8_t>(datapoint >> 8), 3, 1};
+        const Bytes blob = {1, 0, static_cast<uint8_t>(datapoint), static_cast<uint8_t>(datapoint >> 8),
+                            3, 1};
         AddChannel(id, ValueBool, 1, direction, static_cast<uint32_t>(blob.size()), blob.data());
     }
 };
@@ -67,7 +71,8 @@ TEST(BaosBacklog, APressAfterAnHourOfASilentServerLeavesWithinOneReadOfEachRange
         params.value = c.second;
         ASSERT_TRUE(device.Configure(&params));
         ASSERT_TRUE(device.Connect());
-        ASSERT_TRUE(device_test::Tick(device, [&] { return device.GetState() == CAbstractDevice::StateOnline; }));
+        ASSERT_TRUE(
+            device_test::Tick(device, [&] { return device.GetState() == CAbstractDevice::StateOnline; }));
 
         const uint32_t start = device.Now();
         device_test::PassHeld(device, start, start + kHour, 20);
@@ -127,7 +132,8 @@ TEST(BaosBacklog, APressAfterAnHourOfASlowServerLeavesWithinOnePassOfReads)
         device.Update();
         for (const Bytes& sent : device.transport->Take())
         {
-            if (sent.size() > 10 + write.size() && Bytes(sent.begin() + 10, sent.begin() + 10 + write.size()) == write)
+            if (sent.size() > 10 + write.size() &&
+                Bytes(sent.begin() + 10, sent.begin() + 10 + write.size()) == write)
                 writeLeftAt = now;
             else
                 answerAt.push_back(now + kAnswerMs);
