@@ -7,8 +7,10 @@ bool CFrameScanner::Next(CInStream& stream, const uint8_t*& frame, int32_t& leng
     const uint8_t* bytes = stream.ReadPos();
     const int32_t pending = stream.Pending();
     const int32_t largest = m_codec.MaxFrameLength();
-    const bool waits = m_codec.WaitsAtIncompleteStart();
+    const int32_t known = KnownClosed(stream);
+    m_stream = nullptr;
     int32_t kept = pending; // the first start still waiting for its bytes, if any
+    int32_t closed = 0;     // behind the kept start, no position before this starts a frame
     for (int32_t start = 0; start < pending; ++start)
     {
         const int32_t available = pending - start;
@@ -22,14 +24,41 @@ bool CFrameScanner::Next(CInStream& stream, const uint8_t*& frame, int32_t& leng
         }
         // A frame length the codec could not have seen is a fault of the codec: treat it as junk
         // rather than read beyond the stream. A start with more than the largest frame behind it
-        // is junk as well.
-        if (verdict.kind == FrameVerdict::NeedMore && available <= largest && kept == pending)
+        // is junk as well, and stays junk whatever follows.
+        const bool open = verdict.kind == FrameVerdict::NeedMore && available <= largest;
+        if (!open)
         {
-            kept = start;
-            if (waits)
-                break;
+            if (start == closed)
+                closed = start + 1;
+            continue;
+        }
+        if (kept < pending)
+            continue; // a later incomplete start: judged again with more bytes
+        kept = start;
+        closed = start + 1;
+        if (m_codec.WaitsAtIncompleteStart())
+            break;
+        // The start kept last time: the positions behind it judged then start no frame now either.
+        if (start == 0 && known > closed && known <= pending)
+        {
+            closed = known;
+            start = known - 1;
         }
     }
     stream.Skip(kept);
+    if (kept < pending)
+        Remember(stream, closed - kept);
     return false;
+}
+
+int32_t CFrameScanner::KnownClosed(const CInStream& stream) const
+{
+    return m_stream == &stream && m_keptAt == stream.Taken() ? m_closed : 0;
+}
+
+void CFrameScanner::Remember(const CInStream& stream, int32_t closed)
+{
+    m_stream = &stream;
+    m_keptAt = stream.Taken();
+    m_closed = closed;
 }

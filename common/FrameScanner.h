@@ -60,7 +60,8 @@ public:
 //         OnFrame(frame, n);  // the bytes stay valid until the next Append
 //
 // The stream's capacity must exceed MaxFrameLength(), else a frame never fits. No lock: the
-// thread that appends is the one that scans.
+// thread that appends is the one that scans. A codec's NotHere must hold whatever bytes follow:
+// the scanner does not ask again about a position behind a kept start that was judged NotHere.
 class CFrameScanner
 {
 public:
@@ -71,5 +72,14 @@ public:
     bool Next(CInStream& stream, const uint8_t*& frame, int32_t& length);
 
 private:
+    // How many positions from the kept start on were judged last time to start no frame (its
+    // own counted), when the stream has not moved since; else 0. A start that is no frame stays
+    // none with more bytes, so each byte behind a kept start is judged once, not once a receive.
+    int32_t KnownClosed(const CInStream& stream) const;
+    void Remember(const CInStream& stream, int32_t closed);
+
     const CAbstractFrameCodec& m_codec;
+    const CInStream* m_stream = nullptr;
+    uint64_t m_keptAt = 0; // the kept start's place in the stream (CInStream::Taken)
+    int32_t m_closed = 0;
 };

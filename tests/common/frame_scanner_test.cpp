@@ -141,6 +141,66 @@ TEST(FrameScanner, AFramingWithoutCheckWaitsAtTheFirstStart)
     EXPECT_EQ(Bytes(frame, frame + length), a);
 }
 
+// The sum codec with room for long frames, counting the positions it is asked about.
+class CCountingCodec : public CSumCodec
+{
+public:
+    FrameVerdict Check(const uint8_t* bytes, int32_t available) const override
+    {
+        ++checks;
+        return CSumCodec::Check(bytes, available);
+    }
+    int32_t MaxFrameLength() const override { return 250; }
+    mutable int32_t checks = 0;
+};
+
+// Behind a kept start, bytes arriving one at a time are each judged about once: judged again on
+// every receive, a 64 KB frame arriving in pieces costs the receiving thread its square.
+TEST(FrameScanner, BytesBehindAKeptStartAreJudgedOnce)
+{
+    CCountingCodec codec;
+    CFrameScanner scanner(codec);
+    CInStream stream(CInStream::Refuse, 512);
+    const uint8_t start[2] = {0xAA, 0xF0};
+    stream.Append(start, 2);
+    const uint8_t* frame = nullptr;
+    int32_t length = 0;
+    constexpr int32_t kBytes = 200;
+    for (int32_t i = 0; i < kBytes; ++i)
+    {
+        const uint8_t junk = static_cast<uint8_t>(i % 0x55);
+        stream.Append(&junk, 1);
+        EXPECT_FALSE(scanner.Next(stream, frame, length));
+    }
+    EXPECT_EQ(stream.Pending(), 2 + kBytes);
+    EXPECT_LE(codec.checks, 3 * kBytes);
+    // The frame that follows is still found.
+    const Bytes a = Frame({1, 2});
+    stream.Append(a.data(), static_cast<int32_t>(a.size()));
+    ASSERT_TRUE(scanner.Next(stream, frame, length));
+    EXPECT_EQ(Bytes(frame, frame + length), a);
+}
+
+// What the scanner knows of the bytes behind a kept start holds only while the stream has not
+// moved: a stream emptied and refilled is searched from its start again.
+TEST(FrameScanner, AnEmptiedStreamIsSearchedAgain)
+{
+    CSumCodec codec;
+    CFrameScanner scanner(codec);
+    CInStream stream(CInStream::Refuse, 64);
+    const uint8_t* frame = nullptr;
+    int32_t length = 0;
+    const Bytes first = {0xAA, 0x0A, 0x00, 0x00, 0x00};
+    stream.Append(first.data(), static_cast<int32_t>(first.size()));
+    EXPECT_FALSE(scanner.Next(stream, frame, length));
+    stream.Reset();
+    const Bytes a = Frame({1, 2});
+    const Bytes again = Join({{0xAA, 0x0A}, a});
+    stream.Append(again.data(), static_cast<int32_t>(again.size()));
+    ASSERT_TRUE(scanner.Next(stream, frame, length));
+    EXPECT_EQ(Bytes(frame, frame + length), a);
+}
+
 // A codec that claims more bytes than it was shown must not make the scanner read past the stream.
 class CLyingCodec : public CAbstractFrameCodec
 {
