@@ -64,6 +64,7 @@ struct SendPumpRules
 //     CCriticalSectionGuard guard(SendLock());
 //     m_out.Reset(); ...build...;
 //     m_pump.QueueOnce(blockId, m_out);        // a poll of this block never waits twice
+//     m_pump.QueueFor(range, tag, bytes, n);   // nor a read of this range, whatever its tag
 //
 //     // Update, while online (tick thread):
 //     PumpStep step = m_pump.Pump();
