@@ -106,10 +106,7 @@ bool CInStream::ReadBytes(void* out, int32_t length)
     return true;
 }
 
-bool CInStream::ReadU8(uint8_t& value)
-{
-    return ReadBytes(&value, 1);
-}
+bool CInStream::ReadU8(uint8_t& value) { return ReadBytes(&value, 1); }
 
 bool CInStream::ReadU16(uint16_t& value)
 {
@@ -125,8 +122,8 @@ bool CInStream::ReadU32(uint32_t& value)
     uint8_t b[4];
     if (!ReadBytes(b, 4))
         return false;
-    value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-            (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+            (static_cast<uint32_t>(b[3]) << 24);
     return true;
 }
 
