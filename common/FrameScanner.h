@@ -32,15 +32,23 @@ public:
     // The longest frame the protocol has: a start byte followed by more than this many bytes
     // without forming a frame is taken for junk.
     virtual int32_t MaxFrameLength() const = 0;
+    // True for a framing whose frames carry no check: a whole "frame" found behind a start that is
+    // still waiting for its bytes may be a piece of that start's own body, so the scanner waits at
+    // the first start instead of searching on.
+    virtual bool WaitsAtIncompleteStart() const { return false; }
 };
 
 // Finds whole frames in a receive stream for a binary protocol, passing over junk.
 //
 // From the read position, each byte is offered to the codec as a frame start. Bytes the codec
-// calls NotHere are dropped. At a NeedMore the scanner waits for more bytes, unless more than the
-// largest frame is already buffered from that start byte on: then that byte is junk too (a false
-// start byte with a length that never completes cannot stall the link). A frame is handed out
-// and consumed together with the junk before it.
+// calls NotHere are dropped. A NeedMore does not stop the search: a false start (a noise byte that
+// looks like a start, with a long claimed length) must not hold a whole frame that follows it, so
+// the first whole frame anywhere behind it is handed out, and the false start and the junk before
+// the frame are consumed with it. Only when nothing whole follows is the first incomplete start
+// kept, to wait for more bytes; and it is kept only until more than the largest frame is
+// buffered from it on: then it is junk too (a start whose length never completes cannot stall
+// the link). A codec whose frames carry no check waits at the first incomplete start instead
+// (WaitsAtIncompleteStart).
 //
 // Use in a driver (transport thread, OnReceive):
 //
@@ -52,7 +60,8 @@ public:
 //         OnFrame(frame, n);  // the bytes stay valid until the next Append
 //
 // The stream's capacity must exceed MaxFrameLength(), else a frame never fits. No lock: the
-// thread that appends is the one that scans.
+// thread that appends is the one that scans. A codec's NotHere must hold whatever bytes follow:
+// the scanner does not ask again about a position behind a kept start that was judged NotHere.
 class CFrameScanner
 {
 public:
@@ -63,5 +72,14 @@ public:
     bool Next(CInStream& stream, const uint8_t*& frame, int32_t& length);
 
 private:
+    // How many positions from the kept start on were judged last time to start no frame (its
+    // own counted), when the stream has not moved since; else 0. A start that is no frame stays
+    // none with more bytes, so each byte behind a kept start is judged once, not once a receive.
+    int32_t KnownClosed(const CInStream& stream) const;
+    void Remember(const CInStream& stream, int32_t closed);
+
     const CAbstractFrameCodec& m_codec;
+    const CInStream* m_stream = nullptr;
+    uint64_t m_keptAt = 0; // the kept start's place in the stream (CInStream::Taken)
+    int32_t m_closed = 0;
 };

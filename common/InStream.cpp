@@ -46,6 +46,9 @@ bool CInStream::Append(const void* bytes, int32_t length)
     {
         if (m_capacity == 0)
             return true;
+        // The newest `m_capacity` bytes of everything appended stay; the rest left the front.
+        m_taken += static_cast<uint64_t>(pending) + static_cast<uint64_t>(length) -
+                   static_cast<uint64_t>(m_capacity);
         if (length >= m_capacity)
         {
             std::memcpy(m_buffer, in + (length - m_capacity), m_capacity);
@@ -89,6 +92,7 @@ void CInStream::Skip(int32_t count)
     if (count > Pending())
         count = Pending();
     m_read += count;
+    m_taken += static_cast<uint64_t>(count);
 }
 
 bool CInStream::ReadBytes(void* out, int32_t length)
@@ -98,6 +102,7 @@ bool CInStream::ReadBytes(void* out, int32_t length)
     if (length > 0)
         std::memcpy(out, m_read, length);
     m_read += length;
+    m_taken += static_cast<uint64_t>(length);
     return true;
 }
 

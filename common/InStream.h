@@ -36,7 +36,14 @@ public:
     // Moves the read position forward by at most the pending bytes.
     void Skip(int32_t count);
     // Drops every pending byte.
-    void Reset() { m_read = m_write = m_buffer; }
+    void Reset()
+    {
+        m_taken += static_cast<uint64_t>(Pending());
+        m_read = m_write = m_buffer;
+    }
+    // How many bytes have left the front since the stream was made (read, skipped or dropped):
+    // the place in the whole stream of the byte at the read position, whatever moved in memory.
+    uint64_t Taken() const { return m_taken; }
 
     // Little-endian readers for the interface file: each checks the pending bytes first and
     // returns false (the stream unchanged) when the field does not fit.
@@ -59,4 +66,5 @@ protected:
     uint8_t* m_read = nullptr;
     uint8_t m_mode;
     uint8_t m_ownsBuffer = 1;
+    uint64_t m_taken = 0;
 };

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-CQueueData::CQueueData(int32_t tag, const uint8_t* bytes, uint32_t length)
-    : m_tag(tag), m_length(bytes ? length : 0)
+CQueueData::CQueueData(int32_t tag, const uint8_t* bytes, uint32_t length, int64_t owner)
+    : m_tag(tag), m_owner(owner), m_length(bytes ? length : 0)
 {
     if (m_length > 0)
     {
@@ -14,5 +14,5 @@ CQueueData::CQueueData(int32_t tag, const uint8_t* bytes, uint32_t length)
 
 CAbstractQueueItem* CQueueData::Clone() const
 {
-    return new CQueueData(m_tag, m_bytes.get(), m_length);
+    return new CQueueData(m_tag, m_bytes.get(), m_length, m_owner);
 }

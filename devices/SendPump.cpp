@@ -35,6 +35,11 @@ bool CSendPump::QueueOnce(int32_t tag, const COutStream& stream)
     return QueueOnce(tag, stream.Data(), stream.Length());
 }
 
+bool CSendPump::QueueFor(int64_t owner, int32_t tag, const uint8_t* bytes, uint32_t length, uint32_t copies)
+{
+    return m_queue.AddDataFor(owner, tag, bytes, length, copies);
+}
+
 CSendPump::PumpStep CSendPump::Pump()
 {
     std::unique_ptr<CQueueData> copy;

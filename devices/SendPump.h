@@ -64,6 +64,7 @@ struct SendPumpRules
 //     CCriticalSectionGuard guard(SendLock());
 //     m_out.Reset(); ...build...;
 //     m_pump.QueueOnce(blockId, m_out);        // a poll of this block never waits twice
+//     m_pump.QueueFor(range, tag, bytes, n);   // nor a read of this range, whatever its tag
 //
 //     // Update, while online (tick thread):
 //     PumpStep step = m_pump.Pump();
@@ -125,6 +126,9 @@ public:
     bool Queue(int32_t tag, const COutStream& stream);
     bool QueueOnce(int32_t tag, const uint8_t* bytes, uint32_t length);
     bool QueueOnce(int32_t tag, const COutStream& stream);
+    // Queues for an owner (a periodic channel, a read range) unless a message of that owner is
+    // still queued: see CSendQueue::AddDataFor.
+    bool QueueFor(int64_t owner, int32_t tag, const uint8_t* bytes, uint32_t length, uint32_t copies = 1);
 
     // Tick thread, once per Update while online: one step (a send, a time-out, or the end of a
     // pause; a pause or a time-out that ends does not send in the same call).

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-bool CSendQueue::AddData(int32_t tag, const uint8_t* bytes, uint32_t length)
+bool CSendQueue::AddData(int32_t tag, const uint8_t* bytes, uint32_t length, int64_t owner)
 {
-    CQueueData data(tag, bytes, length);
+    CQueueData data(tag, bytes, length, owner);
     return Push(&data);
 }
 
@@ -14,6 +14,18 @@ bool CSendQueue::AddDataOnce(int32_t tag, const uint8_t* bytes, uint32_t length)
     if (ContainsTag(tag))
         return false;
     return AddData(tag, bytes, length);
+}
+
+bool CSendQueue::AddDataFor(int64_t owner, int32_t tag, const uint8_t* bytes, uint32_t length,
+                            uint32_t copies)
+{
+    CCriticalSectionGuard guard(QueueLock());
+    if (ContainsOwner(owner))
+        return false;
+    bool queued = false;
+    for (uint32_t copy = 0; copy < copies; ++copy)
+        queued = AddData(tag, bytes, length, owner) || queued;
+    return queued;
 }
 
 int32_t CSendQueue::PeekTag()
@@ -37,6 +49,23 @@ bool CSendQueue::ContainsTag(int32_t tag)
             index = 0;
         auto* data = static_cast<CQueueData*>(SlotAt(index));
         if (data && data->GetTag() == tag)
+            return true;
+    }
+    return false;
+}
+
+bool CSendQueue::ContainsOwner(int64_t owner)
+{
+    CCriticalSectionGuard guard(QueueLock());
+    int32_t count = GetCount();
+    int32_t capacity = GetCapacity();
+    int32_t index = GetHead();
+    for (int32_t i = 0; i < count; ++i, ++index)
+    {
+        if (index >= capacity)
+            index = 0;
+        auto* data = static_cast<CQueueData*>(SlotAt(index));
+        if (data && data->GetOwner() == owner)
             return true;
     }
     return false;

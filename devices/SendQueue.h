@@ -18,14 +18,21 @@ public:
     ~CSendQueue() override = default;
 
     // Queues a copy of the bytes with the tag; length 0 queues a message without bytes.
-    bool AddData(int32_t tag, const uint8_t* bytes, uint32_t length);
+    bool AddData(int32_t tag, const uint8_t* bytes, uint32_t length, int64_t owner = CQueueData::kNoOwner);
     // As AddData, but refuses (false) when a message with the same tag is already queued; checked
     // and pushed under one hold of the lock. For requests that must never wait twice in the
     // queue (the poll of one block, one module, one address).
     bool AddDataOnce(int32_t tag, const uint8_t* bytes, uint32_t length);
+    // Queues `copies` copies for the owner, unless a message of that owner is still queued (false
+    // then); checked and pushed under one hold of the lock. For requests sent again and again
+    // (a periodic channel, the read of one range): however long the peer stays silent, each
+    // waits in the queue once, and what a user sends is never behind a growing backlog.
+    bool AddDataFor(int64_t owner, int32_t tag, const uint8_t* bytes, uint32_t length, uint32_t copies = 1);
     // The tag of the head message; 0 when the queue is empty.
     int32_t PeekTag();
     bool ContainsTag(int32_t tag);
+    // Whether a message queued for this owner is still waiting (or in flight at the head).
+    bool ContainsOwner(int64_t owner);
     // A copy of the head message that the caller deletes; null when the queue is empty.
     CQueueData* PeekData();
     // Pops the head only when it still is this message (same tag and bytes): a message sent

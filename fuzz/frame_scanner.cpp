@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes, in chunks whose sizes the input chooses, to the frame scanner with a
 // codec of the usual shape (start byte, length byte, 8-bit sum): every frame handed out must lie
-// within the stream and check, and a stream that holds more than the largest frame plus one
-// chunk must have been drained of junk.
+// within the stream and check, a stream that holds more than the largest frame plus one chunk
+// must have been drained of junk, and every step must be the one a fresh scanner takes.
 #include <cstdint>
 #include <cstdlib>
 
 #include "common/FrameScanner.h"
 #include "common/InStream.h"
+#include "fuzz/support/FreshScan.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ public:
         return sum;
     }
 };
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += chunk;
         const uint8_t* frame = nullptr;
         int32_t length = 0;
-        while (scanner.Next(stream, frame, length))
+        while (NextAsAFreshScan(codec, scanner, stream, frame, length))
         {
             if (length < 3 || length > CSumCodec::kMax || frame < stream.Buffer() ||
                 frame + length > stream.Buffer() + stream.Capacity() || frame[0] != 0xAA ||

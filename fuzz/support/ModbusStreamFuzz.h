@@ -9,6 +9,7 @@
 #include "common/FrameScanner.h"
 #include "common/InStream.h"
 #include "devices/buses/modbus/ModbusReplyDecoder.h"
+#include "fuzz/support/FreshScan.h"
 
 template <typename Codec> int FuzzModbusStream(const Codec& codec, const uint8_t* data, size_t size)
 {
@@ -23,7 +24,7 @@ template <typename Codec> int FuzzModbusStream(const Codec& codec, const uint8_t
             abort(); // the scanner keeps at most one frame's bytes: the stream never fills
         const uint8_t* frame = nullptr;
         int32_t length = 0;
-        while (scanner.Next(stream, frame, length))
+        while (NextAsAFreshScan(codec, scanner, stream, frame, length))
         {
             ModbusReply reply;
             if (!codec.DecodeReply(frame, static_cast<size_t>(length), reply) ||

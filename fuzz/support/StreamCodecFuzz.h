@@ -8,6 +8,7 @@
 
 #include "common/FrameScanner.h"
 #include "common/InStream.h"
+#include "fuzz/support/FreshScan.h"
 
 template <typename Codec, typename Check>
 int FuzzStreamCodec(const Codec& codec, const uint8_t* data, size_t size, Check check)
@@ -22,7 +23,7 @@ int FuzzStreamCodec(const Codec& codec, const uint8_t* data, size_t size, Check 
             abort();
         const uint8_t* frame = nullptr;
         int32_t length = 0;
-        while (scanner.Next(stream, frame, length))
+        while (NextAsAFreshScan(codec, scanner, stream, frame, length))
         {
             if (length < 1 || length > codec.MaxFrameLength() || frame < stream.Buffer() ||
                 frame + length > stream.WritePos())

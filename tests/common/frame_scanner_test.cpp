@@ -83,6 +83,17 @@ TEST(FrameScanner, Table)
         // Junk start bytes whose length bytes promise long frames hold the frame behind them
         // only until the largest frame has passed.
         {"junk start bytes ahead of frames", {Join({{0xAA, 0xAA}, b}), b}, {b, b}, 0},
+        // A false start claiming a long frame does not hold a whole frame behind it: the frame is
+        // handed out at once, the false start dropped with it.
+        {"false start, then a whole frame", {Join({{0xAA, 0x0A, 0x00}, a})}, {a}, 0},
+        {"false start, frame completed later",
+         {Join({{0xAA, 0x0A}, {a[0], a[1]}}), {a[2], a[3], a[4]}},
+         {a},
+         0},
+        {"false start before every frame", {Join({{0xAA, 0x0A}, a, {0xAA, 0x0B}, b})}, {a, b}, 0},
+        // With nothing whole behind it the first incomplete start is kept, not a later one.
+        {"two incomplete starts: the first is kept", {{0x01, 0xAA, 0x0A, 0x00, 0xAA, 0x05}}, {}, 5},
+        {"frame, then an incomplete start kept", {Join({a, {0xAA, 0x06, 0x01}})}, {a}, 3},
     };
     for (const ScanCase& c : cases)
     {
@@ -101,6 +112,93 @@ TEST(FrameScanner, Table)
         EXPECT_EQ(frames, c.frames) << c.name;
         EXPECT_EQ(stream.Pending(), c.pendingAfter) << c.name;
     }
+}
+
+// A framing without a check waits at its first incomplete start: a whole "frame" behind it may be
+// a piece of its own body.
+class CWaitingCodec : public CSumCodec
+{
+public:
+    bool WaitsAtIncompleteStart() const override { return true; }
+};
+
+TEST(FrameScanner, AFramingWithoutCheckWaitsAtTheFirstStart)
+{
+    CWaitingCodec codec;
+    CFrameScanner scanner(codec);
+    CInStream stream(CInStream::Refuse, 64);
+    const Bytes a = Frame({1, 2});
+    const Bytes held = Join({{0x00, 0xAA, 0x0A, 0x00}, a});
+    stream.Append(held.data(), static_cast<int32_t>(held.size()));
+    const uint8_t* frame = nullptr;
+    int32_t length = 0;
+    EXPECT_FALSE(scanner.Next(stream, frame, length));
+    EXPECT_EQ(stream.Pending(), static_cast<int32_t>(held.size()) - 1);
+    // Once more than the largest frame lies behind the start, it is junk and the frame is found.
+    const Bytes more = {0x00};
+    stream.Append(more.data(), 1);
+    ASSERT_TRUE(scanner.Next(stream, frame, length));
+    EXPECT_EQ(Bytes(frame, frame + length), a);
+}
+
+// The sum codec with room for long frames, counting the positions it is asked about.
+class CCountingCodec : public CSumCodec
+{
+public:
+    FrameVerdict Check(const uint8_t* bytes, int32_t available) const override
+    {
+        ++checks;
+        return CSumCodec::Check(bytes, available);
+    }
+    int32_t MaxFrameLength() const override { return 250; }
+    mutable int32_t checks = 0;
+};
+
+// Behind a kept start, bytes arriving one at a time are each judged about once: judged again on
+// every receive, a 64 KB frame arriving in pieces costs the receiving thread its square.
+TEST(FrameScanner, BytesBehindAKeptStartAreJudgedOnce)
+{
+    CCountingCodec codec;
+    CFrameScanner scanner(codec);
+    CInStream stream(CInStream::Refuse, 512);
+    const uint8_t start[2] = {0xAA, 0xF0};
+    stream.Append(start, 2);
+    const uint8_t* frame = nullptr;
+    int32_t length = 0;
+    constexpr int32_t kBytes = 200;
+    for (int32_t i = 0; i < kBytes; ++i)
+    {
+        const uint8_t junk = static_cast<uint8_t>(i % 0x55);
+        stream.Append(&junk, 1);
+        EXPECT_FALSE(scanner.Next(stream, frame, length));
+    }
+    EXPECT_EQ(stream.Pending(), 2 + kBytes);
+    EXPECT_LE(codec.checks, 3 * kBytes);
+    // The frame that follows is still found.
+    const Bytes a = Frame({1, 2});
+    stream.Append(a.data(), static_cast<int32_t>(a.size()));
+    ASSERT_TRUE(scanner.Next(stream, frame, length));
+    EXPECT_EQ(Bytes(frame, frame + length), a);
+}
+
+// What the scanner knows of the bytes behind a kept start holds only while the stream has not
+// moved: a stream emptied and refilled is searched from its start again.
+TEST(FrameScanner, AnEmptiedStreamIsSearchedAgain)
+{
+    CSumCodec codec;
+    CFrameScanner scanner(codec);
+    CInStream stream(CInStream::Refuse, 64);
+    const uint8_t* frame = nullptr;
+    int32_t length = 0;
+    const Bytes first = {0xAA, 0x0A, 0x00, 0x00, 0x00};
+    stream.Append(first.data(), static_cast<int32_t>(first.size()));
+    EXPECT_FALSE(scanner.Next(stream, frame, length));
+    stream.Reset();
+    const Bytes a = Frame({1, 2});
+    const Bytes again = Join({{0xAA, 0x0A}, a});
+    stream.Append(again.data(), static_cast<int32_t>(again.size()));
+    ASSERT_TRUE(scanner.Next(stream, frame, length));
+    EXPECT_EQ(Bytes(frame, frame + length), a);
 }
 
 // A codec that claims more bytes than it was shown must not make the scanner read past the stream.

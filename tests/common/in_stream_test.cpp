@@ -208,3 +208,33 @@ TEST(InStreamRead, SignedSixteenBitFieldsWiden)
     EXPECT_FALSE(s.ReadI16(value));
     EXPECT_EQ(s.Pending(), 1);
 }
+
+// The place of the read position in the whole stream counts every byte that left the front, by
+// any way, and nothing that only moved in memory (compacting, growing).
+TEST(InStreamTaken, CountsEveryByteThatLeftTheFront)
+{
+    const uint8_t bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    CInStream grow(CInStream::Grow, 4);
+    grow.Append(bytes, 3);
+    grow.Skip(2);
+    uint8_t one = 0;
+    EXPECT_TRUE(grow.ReadU8(one));
+    EXPECT_EQ(grow.Taken(), 3u);
+    grow.Append(bytes, 10); // compacts, then grows
+    EXPECT_EQ(grow.Taken(), 3u);
+    grow.Skip(100); // past the end: only what was there
+    EXPECT_EQ(grow.Taken(), 13u);
+    grow.Append(bytes, 4);
+    grow.Reset();
+    EXPECT_EQ(grow.Taken(), 17u);
+
+    // Keeping the newest 4 of 3 + 5 bytes drops 4 from the front, then 6 of a 10-byte append.
+    CInStream newest(CInStream::KeepNewest, 4);
+    newest.Append(bytes, 3);
+    newest.Append(bytes, 5);
+    EXPECT_EQ(newest.Taken(), 4u);
+    EXPECT_EQ(newest.ReadPos()[0], 2);
+    newest.Append(bytes, 10);
+    EXPECT_EQ(newest.Taken(), 14u);
+    EXPECT_EQ(newest.ReadPos()[0], 7);
+}

@@ -91,12 +91,17 @@ void CAbstractBAOSTcpDevice::PumpQueue()
 
 void CAbstractBAOSTcpDevice::RequestValues(uint8_t filter)
 {
+    // A range whose last read has not left yet is not asked again: a slow or silent server would
+    // otherwise gather reads every period until a write waited behind hours of them. Its read
+    // still in the queue brings the values all the same.
     std::vector<uint8_t> request;
-    for (const BaosDatapointRange& range : m_ranges)
+    for (size_t index = 0; index < m_ranges.size(); ++index)
     {
+        const BaosDatapointRange& range = m_ranges[index];
         request.clear();
         BuildRequest(Baos::GetDatapointValue, range.firstId, range.count, filter, nullptr, {}, request);
-        m_pump.Queue(kReadTag, request.data(), static_cast<uint32_t>(request.size()));
+        m_pump.QueueFor(static_cast<int64_t>(index), kReadTag, request.data(),
+                        static_cast<uint32_t>(request.size()));
     }
 }
 

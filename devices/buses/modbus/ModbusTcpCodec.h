@@ -38,4 +38,7 @@ public:
         return Decode(frame, size, reply);
     }
     bool CarriesTransactionId() const override { return true; }
+    // No checksum: six bytes inside a reply's data that arrived in part read as a header as well
+    // as any, so a reply is awaited where it starts.
+    bool WaitsAtIncompleteStart() const override { return true; }
 };

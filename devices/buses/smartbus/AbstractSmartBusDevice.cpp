@@ -93,9 +93,19 @@ const CSmartBusChannel* CAbstractSmartBusDevice::FindChannel(uint8_t kind, uint8
 
 void CAbstractSmartBusDevice::SendChannel(const CSmartBusChannel& channel, float value)
 {
+    std::vector<uint8_t> frame;
+    if (!BuildFrame(channel, value, frame))
+        return;
+    for (uint8_t copy = 0; copy < channel.m_repeat; ++copy)
+        m_pump.Queue(channel.m_opCode, frame.data(), static_cast<uint32_t>(frame.size()));
+}
+
+bool CAbstractSmartBusDevice::BuildFrame(const CSmartBusChannel& channel, float value,
+                                         std::vector<uint8_t>& frame)
+{
     if (channel.GetDirection() == DirectionNeverSent ||
         (channel.GetValueType() != kValueTypeBool && channel.GetValueType() != kValueTypeInt32))
-        return;
+        return false;
     SmartBusCommand command;
     command.opCode = channel.m_opCode;
     command.subnet = channel.m_subnet;
@@ -119,11 +129,7 @@ void CAbstractSmartBusDevice::SendChannel(const CSmartBusChannel& channel, float
                 other ? static_cast<uint8_t>(platform::FloatToInt32(other->m_value.load())) : command.value;
         }
     }
-    std::vector<uint8_t> frame;
-    if (!WritePrefix(frame) || !SmartBusWriteFrame(frame, command))
-        return;
-    for (uint8_t copy = 0; copy < channel.m_repeat; ++copy)
-        m_pump.Queue(channel.m_opCode, frame.data(), static_cast<uint32_t>(frame.size()));
+    return WritePrefix(frame) && SmartBusWriteFrame(frame, command);
 }
 
 bool CAbstractSmartBusDevice::Update()
@@ -148,11 +154,18 @@ void CAbstractSmartBusDevice::PeriodicPass()
         const bool due =
             !c->m_sentPeriodically ||
             (c->GetPeriod() != 0 && platform::ElapsedMs(now, c->m_lastPeriodicSend) > c->GetPeriod());
-        if (!due)
+        // A module that stays silent keeps each frame about two seconds (four sends): queued
+        // every period regardless, the frames would pile up and hold every press behind them.
+        // So the channel's frames wait in the queue once; it stays due and goes again as soon
+        // as they have left.
+        if (!due || m_queue.ContainsOwner(c->GetId()))
             continue;
         c->m_sentPeriodically = true;
         c->m_lastPeriodicSend = now;
-        SendChannel(*c, c->m_value.load());
+        std::vector<uint8_t> frame;
+        if (BuildFrame(*c, c->m_value.load(), frame))
+            m_pump.QueueFor(c->GetId(), c->m_opCode, frame.data(), static_cast<uint32_t>(frame.size()),
+                            c->m_repeat);
     }
 }
 

@@ -59,6 +59,9 @@ protected:
     }
     // Queues the channel's command with this value, as many copies as its repeat count.
     void SendChannel(const CSmartBusChannel& channel, float value);
+    // The channel's command frame with this value, after the link's prefix; false when the
+    // channel sends nothing.
+    bool BuildFrame(const CSmartBusChannel& channel, float value, std::vector<uint8_t>& frame);
 
 private:
     bool SendByAction(uint16_t channel, CNerulanValue* value, uint8_t action);

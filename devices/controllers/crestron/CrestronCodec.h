@@ -48,6 +48,9 @@ public:
 
     FrameVerdict Check(const uint8_t* bytes, int32_t available) const override;
     int32_t MaxFrameLength() const override { return kMaxPacketLength; }
+    // No checksum: a type byte and a zero inside a packet that arrived in part read as a packet
+    // start as well as any, so a packet is awaited where it starts.
+    bool WaitsAtIncompleteStart() const override { return true; }
 
     // True for the types a processor sends.
     static bool IsReceivedType(uint8_t type);
