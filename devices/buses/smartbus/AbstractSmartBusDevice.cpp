@@ -120,7 +120,9 @@ void CAbstractSmartBusDevice::SendChannel(const CSmartBusChannel& channel, float
         }
     }
     std::vector<uint8_t> frame;
-    if (!WritePrefix(frame) || !SmartBusWriteFrame(frame, command))
+    // A link with a prefix (UDP) writes it as the frame leaves: the local address it carries may
+    // not be known yet while the network comes up.
+    if (!SmartBusWriteFrame(frame, command))
         return;
     for (uint8_t copy = 0; copy < channel.m_repeat; ++copy)
         m_pump.Queue(channel.m_opCode, frame.data(), static_cast<uint32_t>(frame.size()));
