@@ -147,7 +147,7 @@ bool ParseConnectResponse(const uint8_t* body, size_t size, ConnectResult& out)
     reader.U8(portHigh);
     reader.U8(portLow);
     out.data.port = static_cast<uint16_t>(portHigh << 8 | portLow);
-    reader.Skip(2);           // length and type of the response block
+    reader.Skip(2); // length and type of the response block
     reader.U8(address);
     reader.U8(out.device);
     out.area = address >> 4;

@@ -64,18 +64,20 @@ void CAbstractModbusDevice::EndChannels()
     m_planner.reset();
 }
 
-std::vector<std::unique_ptr<CAbstractModbusDevice::Block>> CAbstractModbusDevice::PartsOf(
-    const ModbusPollBlock& layout) const
+std::vector<std::unique_ptr<CAbstractModbusDevice::Block>>
+CAbstractModbusDevice::PartsOf(const ModbusPollBlock& layout) const
 {
     std::vector<std::unique_ptr<Block>> parts;
     const uint32_t end = static_cast<uint32_t>(layout.start) + layout.quantity;
     uint32_t address = layout.start;
     while (address < end)
     {
-        while (address < end && !m_feedback.count(ChannelKey(layout.unit, layout.table, static_cast<uint16_t>(address))))
+        while (address < end &&
+               !m_feedback.count(ChannelKey(layout.unit, layout.table, static_cast<uint16_t>(address))))
             ++address;
         const uint32_t first = address;
-        while (address < end && m_feedback.count(ChannelKey(layout.unit, layout.table, static_cast<uint16_t>(address))))
+        while (address < end &&
+               m_feedback.count(ChannelKey(layout.unit, layout.table, static_cast<uint16_t>(address))))
             ++address;
         if (address == first)
             break;

@@ -47,7 +47,8 @@ TEST(AxicoSerialReview, AStopSaysGoodbyeOnceAndClosesTheLine)
     ASSERT_TRUE(driver_test::Converse(*device, peer, PeerText("T\r"), PeerText("AC102\r")));
     ASSERT_TRUE(driver_test::Converse(*device, peer, PeerText("M\r"), PeerText("E\r")));
     ASSERT_TRUE(driver_test::Converse(*device, peer, PeerText("O\rRC8\r"), PeerText("O\r")));
-    ASSERT_TRUE(device_test::Tick(*device, [&] { return device->GetState() == CAbstractDevice::StateOnline; }));
+    ASSERT_TRUE(
+        device_test::Tick(*device, [&] { return device->GetState() == CAbstractDevice::StateOnline; }));
     peer.Clear();
 
     // Two values in the same tick: the second waits in the queue for the port.

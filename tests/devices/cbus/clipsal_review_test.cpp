@@ -26,8 +26,8 @@ using device_test::Text;
 std::vector<uint8_t> SerialBlob(uint8_t commandType, uint8_t application, uint8_t group, uint8_t command,
                                 std::vector<uint8_t> data = {0})
 {
-    std::vector<uint8_t> blob = {0, 0, commandType, application, group, command,
-                                 static_cast<uint8_t>(data.size() - 1)};
+    std::vector<uint8_t> blob = {
+        0, 0, commandType, application, group, command, static_cast<uint8_t>(data.size() - 1)};
     blob.insert(blob.end(), data.begin(), data.end());
     return blob;
 }
@@ -36,8 +36,8 @@ std::vector<uint8_t> SerialBlob(uint8_t commandType, uint8_t application, uint8_
 std::vector<uint8_t> GateBlob(uint8_t network, uint8_t commandType, uint8_t application, uint8_t group,
                               uint8_t command, std::vector<uint8_t> data = {0})
 {
-    std::vector<uint8_t> blob = {network, commandType, application, group, command,
-                                 static_cast<uint8_t>(data.size() - 1)};
+    std::vector<uint8_t> blob = {network, commandType, application,
+                                 group,   command,     static_cast<uint8_t>(data.size() - 1)};
     blob.insert(blob.end(), data.begin(), data.end());
     return blob;
 }
@@ -69,7 +69,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Configure(text));
         ASSERT_TRUE(device->Connect());
         ASSERT_TRUE(peer.WaitAccepted(1, 10000));
-        ASSERT_TRUE(device_test::Tick(*device, [&] { return device->GetState() == CAbstractDevice::StateOnline; }));
+        ASSERT_TRUE(
+            device_test::Tick(*device, [&] { return device->GetState() == CAbstractDevice::StateOnline; }));
     }
     // Ticks (the real drain) until the sink holds `call`.
     bool Sees(const std::string& call)
@@ -131,11 +132,13 @@ TEST_F(SerialReviewTest, EveryPacketOfALongReadReachesTheInterface)
             device->OnReceive(reinterpret_cast<const uint8_t*>(text.data()) + at, static_cast<uint32_t>(n));
             at += n;
         }
-        device->OnReceive(reinterpret_cast<const uint8_t*>(text.data()) + at, static_cast<uint32_t>(text.size() - at));
+        device->OnReceive(reinterpret_cast<const uint8_t*>(text.data()) + at,
+                          static_cast<uint32_t>(text.size() - at));
         device->DispatchEvents();
         ASSERT_EQ(sink.Count(), static_cast<size_t>(kGroups)) << sink.Text();
         for (int g = 1; g <= kGroups; ++g)
-            EXPECT_TRUE(sink.Holds("SetItemValue(" + std::to_string(g) + ", " + std::to_string(g) + ")")) << g;
+            EXPECT_TRUE(sink.Holds("SetItemValue(" + std::to_string(g) + ", " + std::to_string(g) + ")"))
+                << g;
     }
 }
 
@@ -170,9 +173,11 @@ TEST_F(SerialReviewTest, MeasurementPacketsReachTheirChannels)
 
     // Two measurements in one packet, then a scaled one: each value lands on its own channel,
     // so the second command is read where it starts.
-    ASSERT_TRUE(peer.Send(PeerText("050CD1000D010000002A0D02000000150D8200000063" "00\r\n")));
+    ASSERT_TRUE(peer.Send(PeerText("050CD1000D010000002A0D02000000150D8200000063"
+                                   "00\r\n")));
     ASSERT_TRUE(Sees("SetItemValue(2, 21)")) << sink.Text();
-    ASSERT_TRUE(peer.Send(PeerText("050CE40003070000000506" "0000\r\n")));
+    ASSERT_TRUE(peer.Send(PeerText("050CE40003070000000506"
+                                   "0000\r\n")));
     ASSERT_TRUE(Sees("SetItemValue(4, 30)")) << sink.Text();
     EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(1, 42)", "SetItemValue(2, 21)",
                                                       "SetItemValue(4, 30)"}));
@@ -186,7 +191,8 @@ TEST_F(SerialReviewTest, ApplicationDataIsSentAndNeverFedBack)
     Add(2, SerialBlob(4, 0x38, 0x05, 0x00));
     ASSERT_NO_FATAL_FAILURE(Online());
     // The application-data packet, then a lighting level as the marker that it was read.
-    ASSERT_TRUE(peer.Send(PeerText("050CD0001003AA00\r\n050C3800020540" "00\r\n")));
+    ASSERT_TRUE(peer.Send(PeerText("050CD0001003AA00\r\n050C3800020540"
+                                   "00\r\n")));
     ASSERT_TRUE(Sees("SetItemValue(2, 64)")) << sink.Text();
     EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(2, 64)"}));
 
@@ -204,7 +210,9 @@ TEST_F(SerialReviewTest, SendOnlyChannelsStillTakeFeedback)
     Add(1, SerialBlob(4, 0x38, 0x01, 0x00), 2);
     Add(2, SerialBlob(0, 0xD1, 0, 0, {0x01}), 2);
     ASSERT_NO_FATAL_FAILURE(Online());
-    ASSERT_TRUE(peer.Send(PeerText("050C3800020180" "00\r\n050CD1000D010000002A" "00\r\n")));
+    ASSERT_TRUE(peer.Send(PeerText("050C3800020180"
+                                   "00\r\n050CD1000D010000002A"
+                                   "00\r\n")));
     EXPECT_TRUE(Sees("SetItemValue(1, 128)")) << sink.Text();
     EXPECT_TRUE(Sees("SetItemValue(2, 42)")) << sink.Text();
 }

@@ -115,10 +115,8 @@ TEST(HelvarNetReview, LevelsBeyondAByteAreClamped)
         const char* sent;
     };
     const Case cases[] = {
-        {1, 300, ">V:1,C:13,G:5,L:255,F:100#"},
-        {1, 255, ">V:1,C:13,G:5,L:255,F:100#"},
-        {1, -5, ">V:1,C:13,G:5,L:0,F:100#"},
-        {2, 1000, ">V:1,C:14,@127.2.3.4,L:255,F:0#"},
+        {1, 300, ">V:1,C:13,G:5,L:255,F:100#"},    {1, 255, ">V:1,C:13,G:5,L:255,F:100#"},
+        {1, -5, ">V:1,C:13,G:5,L:0,F:100#"},       {2, 1000, ">V:1,C:14,@127.2.3.4,L:255,F:0#"},
         {2, 17, ">V:1,C:14,@127.2.3.4,L:17,F:0#"},
     };
     for (const Case& c : cases)
@@ -142,9 +140,9 @@ TEST(HelvarAVReview, AnAnswerToACommandReleasesItWithoutApplyingALevel)
     device_test::CRecordingSink sink;
     device_test::CHeldClock<CHelvarAVTcpGateDevice> device;
     device.SetDialogSystem(&sink);
-    const Bytes first = {1, 0, 5, 10, 100};  // level 100 to short address 5, pressed
-    const Bytes second = {1, 0, 6, 10, 1};   // level 1 to short address 6, pressed
-    const Bytes level0 = {3, 0, 0, 10, 0};   // the level of short address 0
+    const Bytes first = {1, 0, 5, 10, 100}; // level 100 to short address 5, pressed
+    const Bytes second = {1, 0, 6, 10, 1};  // level 1 to short address 6, pressed
+    const Bytes level0 = {3, 0, 0, 10, 0};  // the level of short address 0
     ASSERT_TRUE(device.AddChannel(1, 6, 1, 0, static_cast<uint32_t>(first.size()), first.data()));
     ASSERT_TRUE(device.AddChannel(2, 6, 1, 0, static_cast<uint32_t>(second.size()), second.data()));
     ASSERT_TRUE(device.AddChannel(3, 6, 1, 0, static_cast<uint32_t>(level0.size()), level0.data()));

@@ -42,7 +42,8 @@ protected:
         params.port = peer.Port();
         params.value = pollPeriod;
         ASSERT_TRUE(device.Configure(&params));
-        ASSERT_TRUE(device_test::Tick(device, [&] { return device.GetState() == CAbstractDevice::StateOnline; }));
+        ASSERT_TRUE(
+            device_test::Tick(device, [&] { return device.GetState() == CAbstractDevice::StateOnline; }));
     }
 
     TcpPeer peer;

@@ -38,9 +38,9 @@ TEST(BaosReview, ChannelsMarkedNeverWrittenAreNotWrittenByAnyOperation)
         bool written;
     };
     const Case cases[] = {
-        {"press, both ways", 1, 0, true},        {"press, never written", 1, 1, false},
-        {"release, both ways", 2, 0, true},      {"release, never written", 2, 1, false},
-        {"set value, both ways", 3, 0, true},    {"set value, never written", 3, 1, false},
+        {"press, both ways", 1, 0, true},     {"press, never written", 1, 1, false},
+        {"release, both ways", 2, 0, true},   {"release, never written", 2, 1, false},
+        {"set value, both ways", 3, 0, true}, {"set value, never written", 3, 1, false},
     };
     for (const Case& c : cases)
     {
@@ -48,7 +48,8 @@ TEST(BaosReview, ChannelsMarkedNeverWrittenAreNotWrittenByAnyOperation)
         CSinkBaos1x device;
         // Action, subtype, datapoint 5, command 3, initial value 1 (an unsigned byte).
         const Bytes blob{c.action, 0, 5, 3, 1};
-        ASSERT_TRUE(device.AddChannel(1, ValueUInt8, 1, c.direction, static_cast<uint32_t>(blob.size()), blob.data()));
+        ASSERT_TRUE(device.AddChannel(1, ValueUInt8, 1, c.direction, static_cast<uint32_t>(blob.size()),
+                                      blob.data()));
         device.EndChannels();
         ASSERT_TRUE(device.Connect());
         device.transport->Up();

@@ -35,16 +35,17 @@ Bytes Blob(uint8_t action, uint8_t subtype, uint8_t main, uint8_t middle, uint8_
 // A connect response for `channel`, individual address 1.1.100, data endpoint 127.0.0.1:port.
 Bytes ConnectOk(uint8_t channel, uint16_t dataPort = 3671)
 {
-    return Frame(ConnectResponse, {channel, 0x00, 0x08, 0x01, 0x7F, 0, 0, 1, static_cast<uint8_t>(dataPort >> 8),
-                                   static_cast<uint8_t>(dataPort), 0x04, 0x04, 0x11, 0x64});
+    return Frame(ConnectResponse,
+                 {channel, 0x00, 0x08, 0x01, 0x7F, 0, 0, 1, static_cast<uint8_t>(dataPort >> 8),
+                  static_cast<uint8_t>(dataPort), 0x04, 0x04, 0x11, 0x64});
 }
 
 // A one-bit group write (value 0 or 1) from 1.1.5 to 1/2/3 on `channel`.
 Bytes BitTelegram(uint8_t channel, uint8_t sequence, uint8_t bit)
 {
-    return Frame(TunnellingRequest, {0x04, channel, sequence, 0x00, 0x29, 0x00, 0xBC, 0xE0, 0x11, 0x05,
-                                     static_cast<uint8_t>(1 << 3 | 2), 3, 0x01, 0x00,
-                                     static_cast<uint8_t>(0x80 | bit)});
+    return Frame(TunnellingRequest,
+                 {0x04, channel, sequence, 0x00, 0x29, 0x00, 0xBC, 0xE0, 0x11, 0x05,
+                  static_cast<uint8_t>(1 << 3 | 2), 3, 0x01, 0x00, static_cast<uint8_t>(0x80 | bit)});
 }
 
 uint16_t ServiceOf(const Bytes& frame)
@@ -141,7 +142,8 @@ TEST_F(EIBReview, ATunnelGivenUpIsEndedBeforeTheNextIsAskedFor)
     }
     EXPECT_EQ(device.GetState(), CAbstractDevice::StateOnline);
     EXPECT_EQ(device.GetChannelId(), 8);
-    const std::vector<uint16_t> wanted{TunnellingRequest, TunnellingRequest, DisconnectRequest, ConnectRequest};
+    const std::vector<uint16_t> wanted{TunnellingRequest, TunnellingRequest, DisconnectRequest,
+                                       ConnectRequest};
     EXPECT_EQ(services, wanted);
 }
 
@@ -253,8 +255,7 @@ TEST(EIBReviewUdp, OnlyTheServerIsListenedTo)
     ASSERT_TRUE(device.Connect());
     ASSERT_TRUE(device_test::Tick(device, [&] { return server.ChunkCount() >= 1; }));
     ASSERT_TRUE(server.Answer(ConnectOk(7, server.Port())));
-    ASSERT_TRUE(
-        device_test::Tick(device, [&] { return device.GetState() == CAbstractDevice::StateOnline; }));
+    ASSERT_TRUE(device_test::Tick(device, [&] { return device.GetState() == CAbstractDevice::StateOnline; }));
     const uint16_t panel = device.GetTransport()->GetLocalPort();
 
     ASSERT_TRUE(stranger.SendTo(panel, BitTelegram(7, 3, 1)));

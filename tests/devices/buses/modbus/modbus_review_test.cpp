@@ -55,8 +55,8 @@ TEST_P(ModbusSparseMap, BlocksAcrossGapsAreReadAsTheirParts)
     {
         // Initial value 7: every value read differs from it, so each is posted.
         const std::vector<uint8_t> blob = Blob(1, 0, c.table, address, 7);
-        ASSERT_TRUE(device.AddChannel(id++, c.valueType, EventSetItemValue, 0, static_cast<uint32_t>(blob.size()),
-                                      blob.data()));
+        ASSERT_TRUE(device.AddChannel(id++, c.valueType, EventSetItemValue, 0,
+                                      static_cast<uint32_t>(blob.size()), blob.data()));
     }
     device.EndChannels();
     // The addresses lie in one block, across the hole.
@@ -76,10 +76,20 @@ TEST_P(ModbusSparseMap, BlocksAcrossGapsAreReadAsTheirParts)
 // Holding registers read 1000 + address; coils are on at multiples of 3.
 INSTANTIATE_TEST_SUITE_P(
     Tables, ModbusSparseMap,
-    ::testing::Values(SparseCase{"registers", "3", "12", ModbusHoldingRegisters, ValueUInt16, {10, 11, 14, 15},
+    ::testing::Values(SparseCase{"registers",
+                                 "3",
+                                 "12",
+                                 ModbusHoldingRegisters,
+                                 ValueUInt16,
+                                 {10, 11, 14, 15},
                                  {"SetItemValue(1, 1010)", "SetItemValue(2, 1011)", "SetItemValue(3, 1014)",
                                   "SetItemValue(4, 1015)"}},
-                      SparseCase{"coils", "1", "3", ModbusCoils, ValueBool, {0, 1, 6}, {"SetItemValue(1, 1)",
-                                 "SetItemValue(2, 0)", "SetItemValue(3, 1)"}}),
+                      SparseCase{"coils",
+                                 "1",
+                                 "3",
+                                 ModbusCoils,
+                                 ValueBool,
+                                 {0, 1, 6},
+                                 {"SetItemValue(1, 1)", "SetItemValue(2, 0)", "SetItemValue(3, 1)"}}),
     [](const ::testing::TestParamInfo<SparseCase>& info) { return std::string(info.param.what); });
 } // namespace
