@@ -5,6 +5,10 @@
 // delete in the stop order). Every record is read whole, bounded by the bytes left, whether its
 // code has a driver or not.
 #include "app/ClientDlg.h"
+
+#include <thread>
+#include <vector>
+
 #include "common/InStream.h"
 #include "common/StringFunctions.h"
 #include "devices/AbstractDevice.h"
@@ -155,15 +159,20 @@ void CClientDlg::UpdateDevices()
 
 void CClientDlg::DisconnectDevices()
 {
-    // Stop order: every device disconnected, in table order, before any is deleted.
+    // Stop order: every device disconnected before any is deleted. The devices disconnect at
+    // once, each on a thread of its own: a link that waits for its server's goodbye (KNX waits up
+    // to 10 s) then holds up the stop by its own wait only, never by the sum of all.
     if (!m_deviceList)
         return;
+    std::vector<std::thread> disconnects;
     for (int32_t i = 0; i < m_deviceList->GetCount(); ++i)
     {
         CAbstractDevice* device = m_deviceList->Get<CAbstractDevice>(i);
         if (device)
-            device->Disconnect();
+            disconnects.emplace_back([device] { device->Disconnect(); });
     }
+    for (std::thread& disconnect : disconnects)
+        disconnect.join();
 }
 
 void CClientDlg::DeleteDevices()

@@ -115,8 +115,9 @@ public:
     // transport refuses.
     bool SendToTransport(const uint8_t* bytes, uint32_t length);
     // As SendToTransport, telling a busy transport from a refusal (CAbstractTransport::Offer);
-    // refused without a transport.
-    uint8_t OfferToTransport(const uint8_t* bytes, uint32_t length);
+    // refused without a transport. The send pump hands its messages over here; a link whose
+    // messages need something known only at the moment they leave adds it in an override.
+    virtual uint8_t OfferToTransport(const uint8_t* bytes, uint32_t length);
 
     // Whether the driver posts a channel's report kind as it stands. Drivers that never read the
     // report kind answer false, and the loader then keeps every channel whatever its kind.

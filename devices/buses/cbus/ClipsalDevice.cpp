@@ -194,18 +194,30 @@ void CClipsalDevice::OnReceive(const uint8_t* bytes, uint32_t length)
 {
     if (!bytes || length == 0)
         return;
-    // A stream full of text that never formed an item gives way to the new bytes.
-    if (m_in.Pending() + static_cast<int64_t>(length) > m_in.Capacity())
+    // A gateway may hand over far more than the stream holds at once (a serial-to-TCP gateway
+    // flushes what it buffered when the link comes up): the bytes go in as pieces that fit, and
+    // the items of each piece are taken before the next, so nothing of a long read is lost.
+    while (length > 0)
     {
-        m_in.Reset();
-        m_reader.Reset();
+        // The reader takes whole items and drops over-long lines, so after a pass the stream
+        // always has room for more.
+        const int32_t room = m_in.Capacity() - m_in.Pending();
+        const uint32_t part = length < static_cast<uint32_t>(room) ? length : static_cast<uint32_t>(room);
+        if (part == 0)
+        {
+            m_in.Reset();
+            m_reader.Reset();
+            continue;
+        }
+        m_in.Append(bytes, static_cast<int32_t>(part));
+        bytes += part;
+        length -= part;
+        HandleItems();
     }
-    if (length > static_cast<uint32_t>(m_in.Capacity()))
-    {
-        bytes += length - static_cast<uint32_t>(m_in.Capacity());
-        length = static_cast<uint32_t>(m_in.Capacity());
-    }
-    m_in.Append(bytes, static_cast<int32_t>(length));
+}
+
+void CClipsalDevice::HandleItems()
+{
     ClipsalItem item;
     while (m_reader.Next(m_in, item))
     {
@@ -281,7 +293,7 @@ void CClipsalDevice::OnLevel(const Source& source, uint8_t application, uint8_t 
     for (const auto& c : m_channels)
     {
         if ((c->unit != 0 && c->unit != source.unit) || !PathMatches(*c, source) ||
-            c->application != application || c->group != group || !c->TakesFeedback())
+            c->application != application || c->group != group)
             continue;
         double value = level;
         if (command != 0)
@@ -377,8 +389,7 @@ void CClipsalDevice::UpdateHvacChannels(const ClipsalHvacZone& zone)
         return;
     for (const auto& c : m_channels)
     {
-        if (c->application != kAircon || c->group != zone.Group() || c->data[0] != zone.Kind() ||
-            !c->TakesFeedback())
+        if (c->application != kAircon || c->group != zone.Group() || c->data[0] != zone.Kind())
             continue;
         double value = 0;
         if (zone.FieldValue(c->command, c->data[1], value))
@@ -392,8 +403,7 @@ void CClipsalDevice::OnMeasurement(const Source& source, uint8_t application, ui
     for (const auto& c : m_channels)
     {
         if ((c->unit != 0 && c->unit != source.unit) || !PathMatches(*c, source) ||
-            c->application != application || c->data[0] != data0 || (withSecond && c->data[1] != data1) ||
-            !c->TakesFeedback())
+            c->application != application || c->data[0] != data0 || (withSecond && c->data[1] != data1))
             continue;
         m_poster.Post(c->GetId(), EventSetItemValue, value);
     }

@@ -62,6 +62,8 @@ private:
     bool SendPacket();
     void FollowUpStatus(const CClipsalChannel& channel);
     void RequestAllStatus();
+    // Hands every whole item in the receive stream to its handler.
+    void HandleItems();
     ApplicationStatus* FindStatus(uint8_t application);
     ClipsalHvacZone& TakeZone(uint8_t group);
     void UpdateHvacChannels(const ClipsalHvacZone& zone);

@@ -309,7 +309,7 @@ void CClipsalGateDevice::UpdateChannels(const ClipsalGateEvent& event, int32_t l
     for (const auto& c : m_channels)
     {
         if (c->network != event.network || c->application != event.application || c->group != event.group ||
-            (c->command != kOn && c->command != kOff) || !c->TakesFeedback())
+            (c->command != kOn && c->command != kOff))
             continue;
         if (c->commandType != 4 && c->commandType != 5)
             continue;
@@ -394,8 +394,7 @@ void CClipsalGateDevice::UpdateHvacChannels(const ClipsalHvacZone& zone)
         return;
     for (const auto& c : m_channels)
     {
-        if (c->application != kAircon || c->group != zone.Group() || c->data[0] != zone.Kind() ||
-            !c->TakesFeedback())
+        if (c->application != kAircon || c->group != zone.Group() || c->data[0] != zone.Kind())
             continue;
         double value = 0;
         if (zone.FieldValue(c->command, c->data[1], value))

@@ -35,7 +35,9 @@ bool LeadingNumber(const std::string& s, size_t from, int32_t& value)
     return i > from;
 }
 
-// "//project/network/application/group": every number must fit a byte.
+// "//project/network/application/group": every number must fit a byte. The group may be left
+// out ("//P/254/172", the form aircon events come in, whose zone group is among the values):
+// it reads as 0 then.
 bool ParseAddress(const std::string& word, ClipsalGateEvent& e)
 {
     if (word.compare(0, 2, "//") != 0)
@@ -51,8 +53,12 @@ bool ParseAddress(const std::string& word, ClipsalGateEvent& e)
         if (!LeadingNumber(word, at, parts[i]) || parts[i] > 255)
             return false;
         at = word.find('/', at);
-        if (i < 2 && at == std::string::npos)
-            return false;
+        if (at == std::string::npos)
+        {
+            if (i == 0)
+                return false;
+            break;
+        }
         ++at;
     }
     e.network = static_cast<uint8_t>(parts[0]);

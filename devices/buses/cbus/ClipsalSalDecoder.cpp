@@ -79,13 +79,14 @@ void CClipsalSalDecoder::DecodeMonitored(const uint8_t* p, size_t n)
         case 0xD1:
             if (c[0] == 0x0D)
             {
-                if (body < 7)
+                // Command, unit code, three bytes not used, the value: six bytes.
+                if (body < 6)
                     return;
                 const uint8_t unitCode = c[1];
                 // Unit codes 0x81-0x84 are scaled values whose low byte means nothing alone.
                 if (unitCode < 0x81 || unitCode > 0x84)
-                    m_handler.OnMeasurement(source, application, unitCode, false, 0, c[6]);
-                at += 7;
+                    m_handler.OnMeasurement(source, application, unitCode, false, 0, c[5]);
+                at += 6;
             }
             else
                 at += 1;

@@ -157,8 +157,16 @@ void CAbstractHelvarAVDevice::OnAnswer(const HelvarAVAnswer& answer)
     {
         // Only the answer to a level query at the head carries that address's level.
         const int32_t tag = m_queue.PeekTag();
-        if (!answer.hasLevel || tag < kQueryTag)
+        if (!answer.hasLevel)
             break;
+        if (tag < kQueryTag)
+        {
+            // A command heads the queue: the answer is its own and releases it, but the level it
+            // carries is about no lamp the driver asked for, so it is not applied. Accepted only
+            // for the head it was read from, should the tick thread have dropped that meanwhile.
+            m_pump.Accept(tag);
+            break;
+        }
         if (m_pump.Accept(tag))
             ApplyLevel(static_cast<uint8_t>(tag - kQueryTag), answer.level);
         break;

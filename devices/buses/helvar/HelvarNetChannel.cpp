@@ -53,6 +53,10 @@ void CHelvarNetChannel::StoreValue(int32_t value)
 {
     if (IsSceneCommand())
         m_value = (m_value.load() & ~0xFF00) | ((value & 0xFF) << 8);
+    else if (IsLevelCommand())
+        // A level is one byte: a value beyond it goes as the nearest level, never cut to its low
+        // byte (300 would turn into 44).
+        m_value = value < 0 ? 0 : value > 255 ? 255 : value;
     else
         m_value = value;
 }

@@ -22,6 +22,8 @@ public:
     void Load(const uint8_t* blob, uint32_t length) override;
 
     bool IsSceneCommand() const { return m_target.command == 11 || m_target.command == 12; }
+    // Group and device levels (13, 14): a byte, 0 to 255.
+    bool IsLevelCommand() const { return m_target.command == 13 || m_target.command == 14; }
     // The message fields, with the scene and value taken from the channel value.
     HelvarNetTarget Target() const;
     // A value given by a press, release or set: the scene of the scene commands, else the value.

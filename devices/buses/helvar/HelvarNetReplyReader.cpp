@@ -18,7 +18,9 @@ bool CHelvarNetReplyReader::Next(CInStream& stream, std::string& reply)
         int32_t end = -1;
         for (int32_t i = 0; i < pending; ++i)
         {
-            if (IsStart(bytes[i]))
+            // On the internal link a reply begins at '<' and its body at '?' or '!': the body's
+            // own start restarts it there, so an error reply is seen as one.
+            if (IsStart(bytes[i]) || (start >= 0 && (bytes[i] == '?' || bytes[i] == '!')))
                 start = i;
             else if (bytes[i] == '#' && start >= 0)
             {

@@ -5,7 +5,8 @@
 class CInStream;
 
 // Finds the routers' replies in the received bytes: from a start character ('?' or '!', or '<' on
-// the internal link) to the next '#'. A start character before the '#' begins the reply anew.
+// the internal link) to the next '#'. A start character, or a '?' or '!', before the '#' begins
+// the reply anew (an internal reply "<R:2,!V:1,...#" is the error reply "!V:1,...#").
 // Bytes that can begin no reply are dropped at once, and a reply that grows past the longest one
 // without its '#' is dropped from its start character on, so nothing stays in the stream for ever.
 //

@@ -22,9 +22,6 @@ SendPumpRules TunnellingRules(uint32_t pauseAfterAck)
     rules.clearOnLinkLoss = true;
     return rules;
 }
-
-// What all Disconnects of the run have waited so far (see kDisconnectWaitTotal).
-std::atomic<uint32_t> g_disconnectWaited{0};
 } // namespace
 
 CAbstractEIBDevice::CAbstractEIBDevice()
@@ -132,7 +129,16 @@ void CAbstractEIBDevice::PumpQueue()
     PumpStep step = m_pump->Pump();
     // The head went twice without an acknowledgement: the tunnel is taken for lost.
     if (step.kind == PumpStep::Dropped)
-        m_state = StateIdle;
+        DropTunnel();
+}
+
+void CAbstractEIBDevice::DropTunnel()
+{
+    // Not waited for: the connect request of the next tick follows it on the same link, and the
+    // server handles the two in order.
+    SendChannelRequest(KnxNetIp::DisconnectRequest);
+    m_pendingRequest = 0;
+    m_state = StateIdle;
 }
 
 void CAbstractEIBDevice::CheckConnectionState()
@@ -165,13 +171,9 @@ void CAbstractEIBDevice::DisconnectTunnel()
     if (online)
     {
         SendChannelRequest(KnxNetIp::DisconnectRequest);
-        uint32_t start = platform::ClockMs();
-        uint32_t waited = g_disconnectWaited.load();
-        uint32_t budget = waited < kDisconnectWaitTotal ? kDisconnectWaitTotal - waited : 0;
-        uint32_t limit = std::min(kDisconnectWait, budget);
-        while (m_state == StateOnline && platform::ElapsedMs(platform::ClockMs(), start) <= limit)
+        const uint32_t start = platform::ClockMs();
+        while (m_state == StateOnline && platform::ElapsedMs(platform::ClockMs(), start) <= kDisconnectWait)
             platform::SleepMs(5);
-        g_disconnectWaited += platform::ElapsedMs(platform::ClockMs(), start);
         answered = m_state != StateOnline;
         m_state = StateIdle;
     }

@@ -40,10 +40,9 @@ public:
     static constexpr uint32_t kAckTimeout = 1000;
     static constexpr uint32_t kRequestTimeout = 10000;
     static constexpr uint32_t kHeartbeatPeriod = 60000;
-    // How long a Disconnect waits for the server's answer, and how long all Disconnects of the
-    // run wait together: at exit the devices are disconnected one after the other.
+    // How long each Disconnect waits for the server's answer (at exit the devices disconnect at
+    // once, so the waits do not add up).
     static constexpr uint32_t kDisconnectWait = 10000;
-    static constexpr uint32_t kDisconnectWaitTotal = 10000;
 
     CAbstractEIBDevice();
     ~CAbstractEIBDevice() override;
@@ -63,6 +62,10 @@ public:
     bool ReadsReportKind() const override { return false; }
 
     uint8_t GetChannelId() const { return m_channelId; }
+    // The server's data endpoint from the last connect response (address in network byte order,
+    // as sockets keep it); 0 when the server named none.
+    uint32_t GetDataAddress() const { return m_dataAddress; }
+    uint16_t GetDataPort() const { return m_dataPort; }
     uint8_t GetQueueState() const { return m_pump->GetState(); }
     size_t GetFeedbackGroupCount() const { return m_feedbackGroups.size(); }
 
@@ -100,6 +103,9 @@ private:
     void OnTunnellingRequest(const uint8_t* body, size_t length);
     void OnTunnellingAck(const uint8_t* body, size_t length);
     void UpdateChannels(const CemiFrame& frame);
+    // The server gave up on the queue head: the old tunnel is ended before a new one is asked
+    // for, since a server with a single tunnel refuses the new one while it holds the old.
+    void DropTunnel();
 
     CEIBInStream m_in;
     CChannelList<CEIBChannel> m_channels;
@@ -112,6 +118,12 @@ private:
     std::atomic<uint8_t> m_channelId{0};
     // Taken and advanced under the send lock.
     uint8_t m_sequence = 0;
+    // The sequence of the last telegram applied on this tunnel, -1 before the first: a server
+    // whose acknowledgement was lost repeats the telegram, which is acknowledged again but not
+    // applied twice.
+    std::atomic<int32_t> m_appliedSequence{-1};
+    std::atomic<uint32_t> m_dataAddress{0};
+    std::atomic<uint16_t> m_dataPort{0};
     // The tunnel's individual address: area << 12 | line << 8 | device.
     std::atomic<uint16_t> m_ownAddress{0};
     std::atomic<uint32_t> m_heartbeatTime{0};

@@ -1,6 +1,7 @@
 // The transport thread's side of the tunnelling link: frames from the server.
 #include "devices/buses/knx/AbstractEIBDevice.h"
 #include <algorithm>
+#include <arpa/inet.h>
 
 #include "devices/buses/knx/KnxValueCodec.h"
 
@@ -39,7 +40,10 @@ void CAbstractEIBDevice::HandleFrame(uint16_t service, const uint8_t* body, size
         OnDisconnectRequest(body, length);
         break;
     case KnxNetIp::DisconnectResponse:
-        if (KnxNetIp::ParseChannelStatus(body, length, channel, status))
+        // Only the answer to this tunnel's Disconnect ends it: the answer for a tunnel already
+        // dropped may arrive while the next one is being connected.
+        if (KnxNetIp::ParseChannelStatus(body, length, channel, status) && channel == m_channelId &&
+            m_state == StateOnline)
         {
             m_pendingRequest = 0;
             m_state = StateIdle;
@@ -68,6 +72,9 @@ void CAbstractEIBDevice::OnConnectResponse(const uint8_t* body, size_t length)
         return;
     }
     m_channelId = result.channel;
+    m_appliedSequence = -1;
+    m_dataAddress = htonl(result.data.address);
+    m_dataPort = result.data.port;
     m_ownAddress = static_cast<uint16_t>(result.area << 12 | result.line << 8 | result.device);
     m_heartbeatTime = Now();
     {
@@ -84,7 +91,7 @@ void CAbstractEIBDevice::OnConnectResponse(const uint8_t* body, size_t length)
 void CAbstractEIBDevice::OnConnectionStateResponse(const uint8_t* body, size_t length)
 {
     uint8_t channel = 0, status = 0;
-    if (!KnxNetIp::ParseChannelStatus(body, length, channel, status))
+    if (!KnxNetIp::ParseChannelStatus(body, length, channel, status) || channel != m_channelId)
         return;
     m_pendingRequest = 0;
     // The server no longer knows the tunnel (it was restarted, or dropped it): connect anew
@@ -108,12 +115,18 @@ void CAbstractEIBDevice::OnDisconnectRequest(const uint8_t* body, size_t length)
 void CAbstractEIBDevice::OnTunnellingRequest(const uint8_t* body, size_t length)
 {
     KnxNetIp::ConnectionHeader header;
-    if (!KnxNetIp::ParseConnectionHeader(body, length, header))
+    // A telegram of another tunnel, or of none while the link is down, is not this panel's.
+    if (!KnxNetIp::ParseConnectionHeader(body, length, header) || header.channel != m_channelId ||
+        m_state != StateOnline)
         return;
-    uint8_t code = 0;
-    CemiFrame frame;
-    if (ParseCemiFrame(body + header.cemiOffset, length - header.cemiOffset, code, frame))
-        UpdateChannels(frame);
+    // A repeat of the telegram just applied (its acknowledgement was lost) is only acknowledged.
+    if (m_appliedSequence.exchange(header.sequence) != header.sequence)
+    {
+        uint8_t code = 0;
+        CemiFrame frame;
+        if (ParseCemiFrame(body + header.cemiOffset, length - header.cemiOffset, code, frame))
+            UpdateChannels(frame);
+    }
     // Acknowledged whatever the telegram held, so that the server does not repeat it.
     std::vector<uint8_t> ack;
     KnxNetIp::BuildTunnellingAck(m_channelId, header.sequence, 0, ack);
@@ -143,6 +156,6 @@ void CAbstractEIBDevice::UpdateChannels(const CemiFrame& frame)
 void CAbstractEIBDevice::OnTunnellingAck(const uint8_t* body, size_t length)
 {
     KnxNetIp::ConnectionHeader header;
-    if (KnxNetIp::ParseConnectionHeader(body, length, header))
+    if (KnxNetIp::ParseConnectionHeader(body, length, header) && header.channel == m_channelId)
         m_pump->Accept(header.sequence);
 }

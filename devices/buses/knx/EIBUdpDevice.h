@@ -13,4 +13,10 @@ public:
     bool Configure(DeviceParams* params) override;
     // Ends the tunnel; the socket stays open for the next one.
     void Disconnect() override { DisconnectTunnel(); }
+    // Only datagrams of the server (the configured endpoint, or the data endpoint its connect
+    // response named) reach the tunnel: any host may send to the panel's port.
+    void OnReceive(const uint8_t* bytes, uint32_t length) override;
+
+private:
+    bool FromServer();
 };

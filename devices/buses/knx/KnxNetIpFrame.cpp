@@ -135,8 +135,19 @@ bool ParseConnectResponse(const uint8_t* body, size_t size, ConnectResult& out)
     if (out.status != 0)
         return true;
     uint8_t address = 0;
-    reader.Skip(kHpaiLength); // data endpoint of the server
-    reader.Skip(2);           // length and type of the response block
+    // The server's data endpoint: length, protocol, address (first octet first), port.
+    uint8_t octet = 0;
+    reader.Skip(2);
+    for (int i = 0; i < 4; ++i)
+    {
+        reader.U8(octet);
+        out.data.address = out.data.address << 8 | octet;
+    }
+    uint8_t portHigh = 0, portLow = 0;
+    reader.U8(portHigh);
+    reader.U8(portLow);
+    out.data.port = static_cast<uint16_t>(portHigh << 8 | portLow);
+    reader.Skip(2); // length and type of the response block
     reader.U8(address);
     reader.U8(out.device);
     out.area = address >> 4;

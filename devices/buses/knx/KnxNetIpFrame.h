@@ -72,6 +72,9 @@ struct ConnectResult
     uint8_t area = 0;
     uint8_t line = 0;
     uint8_t device = 0;
+    // The server's data endpoint (status 0 only); 0.0.0.0:0 means the endpoint that sent the
+    // response.
+    Hpai data;
 };
 // False when the body is shorter than its fields (with status 0: data endpoint and response block).
 bool ParseConnectResponse(const uint8_t* body, size_t size, ConnectResult& out);

@@ -58,9 +58,39 @@ void CAbstractModbusDevice::EndChannels()
     {
         auto block = std::make_unique<Block>();
         block->layout = layout;
+        block->parts = PartsOf(layout);
         m_blocks.push_back(std::move(block));
     }
     m_planner.reset();
+}
+
+std::vector<std::unique_ptr<CAbstractModbusDevice::Block>>
+CAbstractModbusDevice::PartsOf(const ModbusPollBlock& layout) const
+{
+    std::vector<std::unique_ptr<Block>> parts;
+    const uint32_t end = static_cast<uint32_t>(layout.start) + layout.quantity;
+    uint32_t address = layout.start;
+    while (address < end)
+    {
+        while (address < end &&
+               !m_feedback.count(ChannelKey(layout.unit, layout.table, static_cast<uint16_t>(address))))
+            ++address;
+        const uint32_t first = address;
+        while (address < end &&
+               m_feedback.count(ChannelKey(layout.unit, layout.table, static_cast<uint16_t>(address))))
+            ++address;
+        if (address == first)
+            break;
+        auto part = std::make_unique<Block>();
+        part->layout = layout;
+        part->layout.start = static_cast<uint16_t>(first);
+        part->layout.quantity = static_cast<uint16_t>(address - first);
+        parts.push_back(std::move(part));
+    }
+    // A block without a gap is its own only part.
+    if (parts.size() < 2)
+        parts.clear();
+    return parts;
 }
 
 bool CAbstractModbusDevice::Update()
@@ -88,7 +118,11 @@ void CAbstractModbusDevice::ResetSession()
     m_lastPollCycle = 0;
     m_firstCycle = true;
     for (auto& block : m_blocks)
+    {
         block->pendingId = 0;
+        for (auto& part : block->parts)
+            part->pendingId = 0;
+    }
     // A frame cut short by the lost link must not run into the first reply of the
     // next one.
     m_flushInput = true;

@@ -69,10 +69,17 @@ public:
     void PumpQueue();
 
     // For tests and the drivers: what was laid out and what is in flight.
+    //
+    // A block that spans gaps (addresses no channel polls) has its gap-free parts laid out beside
+    // it at load. A unit with a sparse map refuses the whole block (exception 2): from then on
+    // the parts are read in its place. Nothing is added or moved after load, so the receive path
+    // never sees the plan half-changed: only the flag flips.
     struct Block
     {
         ModbusPollBlock layout;
         std::atomic<uint16_t> pendingId{0};
+        std::vector<std::unique_ptr<Block>> parts;
+        std::atomic<bool> split{false};
     };
     const std::vector<std::unique_ptr<Block>>& Blocks() const { return m_blocks; }
     uint16_t LastTransactionId() const { return m_ids.Last(); }
@@ -93,6 +100,10 @@ private:
     // refused it.
     bool QueueRequest(uint8_t unit, const CModbusPdu& pdu, uint16_t transactionId);
     void RequestBlock(Block& block);
+    // Asks for the block, or for its parts once it is split, when none is outstanding.
+    void PollBlock(Block& block, bool clearStale);
+    // The gap-free runs of the polled addresses within a block (none when it has no gap).
+    std::vector<std::unique_ptr<Block>> PartsOf(const ModbusPollBlock& layout) const;
     static int32_t RequestTag(const Block& block, uint16_t transactionId);
 
     void HandleReply(const ModbusReply& reply);

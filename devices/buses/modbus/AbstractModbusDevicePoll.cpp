@@ -21,13 +21,25 @@ void CAbstractModbusDevice::Poll()
     const bool clearStale = m_pollPeriod > 0 && elapsed > static_cast<uint64_t>(m_pollPeriod) * kStalePeriods;
     for (auto& block : m_blocks)
     {
-        const uint16_t pending = block->pendingId;
-        if (pending == 0)
-            RequestBlock(*block);
-        else if (clearStale && !m_queue.ContainsTag(RequestTag(*block, pending)))
-            block->pendingId = 0;
+        // Once a unit has refused a block across its gaps, its parts are asked in its place.
+        if (!block->split)
+        {
+            PollBlock(*block, clearStale);
+            continue;
+        }
+        for (auto& part : block->parts)
+            PollBlock(*part, clearStale);
     }
     m_lastPollCycle = Now();
+}
+
+void CAbstractModbusDevice::PollBlock(Block& block, bool clearStale)
+{
+    const uint16_t pending = block.pendingId;
+    if (pending == 0)
+        RequestBlock(block);
+    else if (clearStale && !m_queue.ContainsTag(RequestTag(block, pending)))
+        block.pendingId = 0;
 }
 
 int32_t CAbstractModbusDevice::RequestTag(const Block& block, uint16_t transactionId)

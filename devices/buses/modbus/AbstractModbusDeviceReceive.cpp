@@ -49,6 +49,11 @@ void CAbstractModbusDevice::HandleReply(const ModbusReply& reply)
     // The head is gone: whatever the reply holds, its block may be asked again.
     if (!block)
         return;
+    // A unit with a sparse map refuses a read across its gaps: the block is read as its
+    // gap-free parts from now on.
+    if (CModbusReplyDecoder::IsException(reply) && CModbusReplyDecoder::ExceptionCode(reply) == 2 &&
+        !block->parts.empty())
+        block->split = true;
     if (!CModbusReplyDecoder::IsException(reply))
     {
         if (reply.function == ModbusReadCoils || reply.function == ModbusReadDiscreteInputs)
@@ -65,8 +70,13 @@ CAbstractModbusDevice::Block* CAbstractModbusDevice::PendingBlock(uint16_t trans
     if (transactionId == 0)
         return nullptr;
     for (auto& block : m_blocks)
+    {
         if (block->pendingId == transactionId)
             return block.get();
+        for (auto& part : block->parts)
+            if (part->pendingId == transactionId)
+                return part.get();
+    }
     return nullptr;
 }
 

@@ -221,7 +221,8 @@ void CAbstractShturmanD12SS20Device::OnAnswer(uint8_t request, uint8_t module, c
             ApplyStatus(module, static_cast<uint8_t>(i), reply[i]);
         break;
     case Codec::TagValue:
-        if (CShturmanD12SS20Channel* c = FirstOfKind(module, 18))
+        // The reply belongs to the first value channel: when that one only sends, nobody takes it.
+        if (CShturmanD12SS20Channel* c = FirstOfKind(module, 18, false); c && c->TakesFeedback())
         {
             c->m_value = reply[0];
             m_poster.Post(c->GetId(), c->GetReportKind(), reply[0]);
@@ -252,11 +253,12 @@ void CAbstractShturmanD12SS20Device::OnAnswer(uint8_t request, uint8_t module, c
     }
 }
 
-CShturmanD12SS20Channel* CAbstractShturmanD12SS20Device::FirstOfKind(uint8_t module, uint8_t kind) const
+CShturmanD12SS20Channel* CAbstractShturmanD12SS20Device::FirstOfKind(uint8_t module, uint8_t kind,
+                                                                     bool skipSendOnly) const
 {
     for (const auto& c : m_channels)
     {
-        if (c->m_module == module && c->m_kind == kind && c->TakesFeedback())
+        if (c->m_module == module && c->m_kind == kind && (!skipSendOnly || c->TakesFeedback()))
             return c.get();
     }
     return nullptr;

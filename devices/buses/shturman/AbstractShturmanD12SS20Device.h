@@ -66,7 +66,8 @@ protected:
     void OnReply(uint8_t module, const uint8_t* reply, int32_t count);
     void OnAnswer(uint8_t request, uint8_t module, const uint8_t* reply, int32_t count);
     void ApplyStatus(uint8_t module, uint8_t subIndex, uint8_t value);
-    CShturmanD12SS20Channel* FirstOfKind(uint8_t module, uint8_t kind) const;
+    // The first channel of the module with the kind; send-only ones passed over unless told not to.
+    CShturmanD12SS20Channel* FirstOfKind(uint8_t module, uint8_t kind, bool skipSendOnly = true) const;
     void PostTime(uint8_t module, const uint8_t* reply);
 
     uint32_t m_pollPeriod = kDefaultPollPeriod;

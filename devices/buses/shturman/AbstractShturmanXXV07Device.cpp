@@ -43,8 +43,9 @@ bool CAbstractShturmanXXV07Device::AddChannel(uint32_t id, uint8_t valueType, ui
 {
     auto channel = std::make_unique<CShturmanXXV07Channel>(id, valueType, reportKind, direction);
     channel->Load(blob, blobLength);
-    if (!channel->m_loaded || channel->m_module >= CShturmanChannel::kModules ||
-        channel->m_index >= CShturmanXXV07Codec::kValues)
+    // A blob too short to read leaves the channel as constructed (module 0, index 0): it is kept,
+    // as a stored project may hold one.
+    if (channel->m_module >= CShturmanChannel::kModules || channel->m_index >= CShturmanXXV07Codec::kValues)
         return false;
     Module& module = m_modules[channel->m_module];
     module.used = true;

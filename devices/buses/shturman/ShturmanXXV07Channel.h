@@ -10,7 +10,7 @@ public:
     using CShturmanChannel::CShturmanChannel;
 
     // Blob: action, module, value index, extra byte, and the channel value when present. A blob
-    // shorter than 4 bytes loads nothing (the channel is then refused: m_loaded stays false).
+    // shorter than 4 bytes loads nothing (m_loaded stays false; the channel is kept as it is).
     void Load(const uint8_t* blob, uint32_t length) override;
 
     bool m_loaded = false;

@@ -129,7 +129,9 @@ bool CAbstractSmartBusDevice::BuildFrame(const CSmartBusChannel& channel, float 
                 other ? static_cast<uint8_t>(platform::FloatToInt32(other->m_value.load())) : command.value;
         }
     }
-    return WritePrefix(frame) && SmartBusWriteFrame(frame, command);
+    // A link with a prefix (UDP) writes it as the frame leaves: the local address it carries may
+    // not be known yet while the network comes up.
+    return SmartBusWriteFrame(frame, command);
 }
 
 bool CAbstractSmartBusDevice::Update()

@@ -50,13 +50,6 @@ public:
     uint8_t ResendCount() const { return m_pump.GetResendCount(); }
 
 protected:
-    // What goes before every frame on this link (the UDP prefix); false when the frame cannot be
-    // sent at all.
-    virtual bool WritePrefix(std::vector<uint8_t>& out)
-    {
-        (void)out;
-        return true;
-    }
     // Queues the channel's command with this value, as many copies as its repeat count.
     void SendChannel(const CSmartBusChannel& channel, float value);
     // The channel's command frame with this value, after the link's prefix; false when the

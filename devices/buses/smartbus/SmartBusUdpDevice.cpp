@@ -24,15 +24,16 @@ bool CSmartBusUdpDevice::Configure(DeviceParams* params)
     return opened;
 }
 
-bool CSmartBusUdpDevice::WritePrefix(std::vector<uint8_t>& out)
+uint8_t CSmartBusUdpDevice::OfferToTransport(const uint8_t* bytes, uint32_t length)
 {
     // The address the kernel sends the broadcast from: the transport knows it once its socket is
-    // up; before that (a command given while offline) the route is asked directly.
+    // up with a route; a socket bound before the route came is asked about the route directly.
     uint32_t local = m_transport ? m_transport->GetLocalAddress() : 0;
     if (local == 0)
         local = platform::LocalAddressToward(platform::kBroadcastAddress, m_port);
-    if (local == 0)
-        return false; // no route for a broadcast: the frame could never leave
-    SmartBusWritePrefix(out, local);
-    return true;
+    std::vector<uint8_t> datagram;
+    SmartBusWritePrefix(datagram, local);
+    if (bytes)
+        datagram.insert(datagram.end(), bytes, bytes + length);
+    return CAbstractDevice::OfferToTransport(datagram.data(), static_cast<uint32_t>(datagram.size()));
 }

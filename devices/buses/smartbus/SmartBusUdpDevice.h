@@ -9,8 +9,9 @@ public:
     ~CSmartBusUdpDevice() override;
     bool Configure(DeviceParams* params) override;
 
-protected:
-    bool WritePrefix(std::vector<uint8_t>& out) override;
+    // Each queued frame leaves behind the prefix, written now with the address the frame goes
+    // out from (0.0.0.0 while no broadcast route exists yet).
+    uint8_t OfferToTransport(const uint8_t* bytes, uint32_t length) override;
 
 private:
     uint16_t m_port = 0;

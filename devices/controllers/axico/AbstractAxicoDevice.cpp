@@ -24,39 +24,29 @@ void CAbstractAxicoDevice::CloseLink()
     DeleteTransport();
 }
 
-void CAbstractAxicoDevice::BeginClose()
+void CAbstractAxicoDevice::SendCloseAndClose()
 {
-    // Behind any command still queued, and kept like them while the port is busy.
+    // Behind any command still queued: the port takes one text at a time, so each is handed over
+    // once it is free (within a bound, for a port that never frees).
     const char* text = CAxicoCodec::kClose;
-    if (!m_pump.Queue(0, reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(std::strlen(text))) ||
-        m_pump.Pump().kind == PumpStep::SendFailed)
+    const bool queued =
+        m_pump.Queue(0, reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(std::strlen(text)));
+    const uint32_t start = platform::ClockMs();
+    bool sent = false;
+    while (queued && m_queue.GetCount() > 0 && platform::ElapsedMs(platform::ClockMs(), start) < kCloseBudget)
     {
-        m_queue.Clear();
-        CloseTransport();
-        return;
+        if (m_pump.Pump().kind == PumpStep::SendFailed)
+            break;
+        sent = m_queue.GetCount() == 0;
+        if (!sent)
+            platform::SleepMs(2);
     }
-    m_closing = true;
-    m_closeStart = Now();
+    // The last text leaves before the port closes: closing drops a block not yet written.
+    if (sent)
+        platform::SleepMs(kCloseWait);
+    m_queue.Clear();
     m_state = StateIdle;
-}
-
-bool CAbstractAxicoDevice::UpdateClosing()
-{
-    if (m_queue.GetCount() > 0)
-    {
-        if (m_pump.Pump().kind != PumpStep::SendFailed)
-        {
-            // The wait counts from the last hand-over.
-            m_closeStart = Now();
-            return true;
-        }
-        m_queue.Clear();
-    }
-    else if (platform::ElapsedMs(Now(), m_closeStart) < kCloseWait)
-        return true;
-    m_closing = false;
     CloseTransport();
-    return false;
 }
 
 bool CAbstractAxicoDevice::Connect()
@@ -147,8 +137,6 @@ bool CAbstractAxicoDevice::SetValue(uint16_t channel, CNerulanValue* value)
 
 bool CAbstractAxicoDevice::Update()
 {
-    if (m_closing && UpdateClosing())
-        return false;
     if (GetState() == StateOnline)
         m_pump.Pump();
     return StandardUpdate();

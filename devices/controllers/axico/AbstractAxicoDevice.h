@@ -56,11 +56,11 @@ protected:
     // "C\r", then the link closed and the transport deleted: the start of a link class's
     // destructor (which waits kCloseWait for the text to leave).
     void CloseLink();
-    // "C\r" behind the queued commands; the link is closed by the Update at least kCloseWait after
-    // it was handed over.
-    void BeginClose();
-    // Update while closing: true while "C\r" is still queued or its wait runs.
-    bool UpdateClosing();
+    // The serial Disconnect: the queued commands, then "C\r", each handed over as the port frees
+    // (at most kCloseBudget in all), the wait for the last to leave, then the link closed. The
+    // destructor then finds the link closed and sends nothing more.
+    void SendCloseAndClose();
+    static constexpr uint32_t kCloseBudget = 1000;
 
     bool SendText(const char* text);
     // Queues the command and sends it at once when the link can take it; false without a link.
@@ -74,6 +74,4 @@ protected:
     CInStream m_in{CInStream::Grow, 2048};
     CSendQueue m_queue{64};
     CSendPump m_pump{*this, m_queue, SendPumpRules::Immediate()};
-    bool m_closing = false;
-    uint32_t m_closeStart = 0;
 };

@@ -12,7 +12,7 @@ bool CAxicoSerialDevice::Configure(DeviceParams* params)
 
 void CAxicoSerialDevice::Disconnect()
 {
-    BeginClose();
+    SendCloseAndClose();
 }
 
 void CAxicoSerialDevice::OnLinkUp()

@@ -9,7 +9,7 @@ class CAxicoSerialDevice : public CAbstractAxicoDevice
 public:
     ~CAxicoSerialDevice() override;
     bool Configure(DeviceParams* params) override;
-    // Sends "C\r"; the line closes at an Update once the text has had time to leave.
+    // Sends "C\r" (after the commands still queued) and closes the line once it has left.
     void Disconnect() override;
 
 protected:

@@ -158,14 +158,11 @@ TEST_F(HelvarAVGate, LevelPollsAndAnswers)
     EXPECT_FALSE(device.IsPolled(6));
     EXPECT_FALSE(device.IsPolled(70));
     Open(500);
-    // A command first; its 'f' answer is no level of short address 0.
+    // A command first; its 'f' answer releases it but is no level of short address 0.
     device.Press(6, nullptr);
     EXPECT_EQ(Step(100, 4), (Bytes{0x03, 0x51, 0x85, 0x16}));
-    Answer({0x03, 'f', 0x00, 0x40}, [] { return true; });
-    Settle();
-    EXPECT_EQ(device.GetQueueState(), CSendPump::Waiting);
+    Answer({0x03, 'f', 0x00, 0x40}, [&] { return device.GetQueueState() == CSendPump::Ready; });
     EXPECT_TRUE(device.events.empty());
-    Answer({0x01, 'k'}, [&] { return device.GetQueueState() == CSendPump::Ready; });
     // A late answer while nothing waits changes nothing.
     Answer({0x01, 'k', 0x03, 'f', 0x00, 0x40}, [] { return true; });
     Settle();

@@ -161,7 +161,9 @@ TEST(HelvarNetReplyReader, RepliesFromStartToHash)
         {false, {"?V:1,C:1?V:1,C:13,G:5,L:50#tail"}, {"?V:1,C:13,G:5,L:50#"}, 0},
         {false, {"#?V:1,!V:1,C:14#"}, {"!V:1,C:14#"}, 0},
         {false, {"xx?V:1,C:13"}, {}, 9},
-        {true, {"?V:1,C:13#<Q:1,?V:1,C:13,G:5,L:50#"}, {"<Q:1,?V:1,C:13,G:5,L:50#"}, 0},
+        // Internal: '<' starts a reply, and its body's '?' or '!' restarts it there.
+        {true, {"?V:1,C:13#<Q:1,?V:1,C:13,G:5,L:50#"}, {"?V:1,C:13,G:5,L:50#"}, 0},
+        {true, {"<Q:7,!V:1,C:152,@1.2.3.4=11#"}, {"!V:1,C:152,@1.2.3.4=11#"}, 0},
     };
     for (const Case& c : cases)
     {

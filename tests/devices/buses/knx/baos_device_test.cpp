@@ -202,7 +202,8 @@ TEST(BaosDevice, Version1WritesAndReads)
     sent = device.transport->Take();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].back(), 0x00);
-    // Feedback-only channels are never written; send-only ones take no indication.
+    // A channel is written only by its own operation (channel 2 is a value channel; the never-
+    // written mark is tested in baos_review_test); send-only ones take no indication.
     EXPECT_FALSE(device.Press(2, nullptr));
     device.transport->Deliver(Bytes{0xF0, 0xC1, 0x0B, 0x01, 0x0B, 0x01, 0x01});
     device.Update();

@@ -275,12 +275,15 @@ TEST_F(EIBDevice, UnacknowledgedHeadGoesOnceMoreThenTheLinkConnectsAnew)
     EXPECT_EQ(resent[0], sent[0]);
     device->Advance(1020);
     device->Update();
-    // The second time-out drops the head and ends the tunnel.
+    // The second time-out drops the head and ends the tunnel: the old one is disconnected
+    // before the new one is asked for.
     EXPECT_EQ(device->GetState(), CAbstractDevice::StateIdle);
     device->Update();
     sent = device->transport->Take();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(ServiceOf(sent[0]), ConnectRequest);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(ServiceOf(sent[0]), DisconnectRequest);
+    EXPECT_EQ(sent[0][6], 7);
+    EXPECT_EQ(ServiceOf(sent[1]), ConnectRequest);
     // The new tunnel starts with an empty queue and sequence 0.
     device->transport->Deliver(ConnectOk(9));
     ASSERT_TRUE(device->Press(1, nullptr));
@@ -415,7 +418,7 @@ TEST_F(EIBDevice, DisconnectWaitsForTheAnswer)
     EXPECT_EQ(device->GetState(), CAbstractDevice::StateIdle);
 }
 
-TEST(EIBDeviceLink, DisconnectsOfUnansweringServersShareOneBoundedWait)
+TEST(EIBDeviceLink, DisconnectsOfUnansweringServersWaitAtOnce)
 {
     CTestUdpDevice first, second;
     for (CTestUdpDevice* device : {&first, &second})
@@ -424,11 +427,14 @@ TEST(EIBDeviceLink, DisconnectsOfUnansweringServersShareOneBoundedWait)
         device->transport->Up();
         device->transport->Deliver(ConnectOk());
     }
+    // At a stop every device disconnects at once: each waits the whole wait, together one wait.
     uint32_t start = platform::ClockMs();
+    std::thread other([&second] { second.Disconnect(); });
     first.Disconnect();
-    second.Disconnect();
+    other.join();
     uint32_t waited = platform::ClockMs() - start;
-    EXPECT_LE(waited, CAbstractEIBDevice::kDisconnectWaitTotal + 1000);
+    EXPECT_GE(waited, CAbstractEIBDevice::kDisconnectWait);
+    EXPECT_LE(waited, CAbstractEIBDevice::kDisconnectWait + 1000);
     EXPECT_EQ(first.GetState(), CAbstractEIBDevice::StateWaitingToReconnect);
     EXPECT_EQ(second.GetState(), CAbstractEIBDevice::StateWaitingToReconnect);
 }

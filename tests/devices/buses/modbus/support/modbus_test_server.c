@@ -8,6 +8,8 @@
  *   --silent-unit U    never answer requests to unit U (RTU: any unit but UNIT is ignored anyway)
  *   --ignore-first N   leave the first N requests unanswered, then answer again
  *   --reply-delay MS   wait MS milliseconds before each answer, as a unit on a real line does
+ *   --hole F A         a unit with a sparse map: a read with function F (1 coils, 3 holding
+ *                      registers) whose range covers address A gets exception 2
  *   --debug            libmodbus prints every frame on stderr
  *
  * Tables: coils 0-1999 (on when the address is a multiple of 3), discrete inputs 0-999 (on when
@@ -60,6 +62,8 @@ struct Options
     long ignoreFirst;
     int replyDelayMs;
     int debug;
+    int holeFunction; /* 0: no hole */
+    int holeAddress;
 };
 
 static int ParseOptions(int argc, char** argv, int first, struct Options* options)
@@ -68,6 +72,8 @@ static int ParseOptions(int argc, char** argv, int first, struct Options* option
     options->ignoreFirst = 0;
     options->replyDelayMs = 0;
     options->debug = 0;
+    options->holeFunction = 0;
+    options->holeAddress = 0;
     for (int i = first; i < argc; ++i)
     {
         if (strcmp(argv[i], "--silent-unit") == 0 && i + 1 < argc)
@@ -76,6 +82,11 @@ static int ParseOptions(int argc, char** argv, int first, struct Options* option
             options->ignoreFirst = atol(argv[++i]);
         else if (strcmp(argv[i], "--reply-delay") == 0 && i + 1 < argc)
             options->replyDelayMs = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--hole") == 0 && i + 2 < argc)
+        {
+            options->holeFunction = atoi(argv[++i]);
+            options->holeAddress = atoi(argv[++i]);
+        }
         else if (strcmp(argv[i], "--debug") == 0)
             options->debug = 1;
         else
@@ -98,6 +109,17 @@ static void Answer(modbus_t* ctx, modbus_mapping_t* map, const uint8_t* query, i
         return;
     if (options->replyDelayMs > 0)
         usleep((useconds_t)options->replyDelayMs * 1000);
+    const int at = modbus_get_header_length(ctx);
+    if (options->holeFunction != 0 && length >= at + 5 && query[at] == options->holeFunction)
+    {
+        const int start = query[at + 1] << 8 | query[at + 2];
+        const int quantity = query[at + 3] << 8 | query[at + 4];
+        if (options->holeAddress >= start && options->holeAddress < start + quantity)
+        {
+            modbus_reply_exception(ctx, query, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
+            return;
+        }
+    }
     modbus_reply(ctx, query, length, map);
 }
 
