@@ -161,8 +161,9 @@ void CAbstractDevice::DispatchEvent(const CDeviceEvent& event, uint32_t address)
         system->SetItemStateById(event.channel, static_cast<int32_t>(event.value));
         break;
     default:
-        // The other item, list-box and edit-box operations are not wired yet: the record is
-        // consumed and its payloads are freed by the drain.
+        // Every kind from 1 to the last has its operation above. Kind 0 and kinds beyond the
+        // last run nothing (the drain does not even hand them over); what a record owns is
+        // freed by the drain whatever its kind.
         break;
     }
 }

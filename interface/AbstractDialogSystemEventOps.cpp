@@ -130,8 +130,9 @@ void CAbstractDialogSystem::SetItemState(uint32_t address, int32_t from, int32_t
     ForEachBoundItem(this, address, BoundScope::ChildrenThenOwner,
                      [=](CDialogItem* item)
                      {
-                         if (!IsStateOf(item, from) || !IsStateOf(item, to))
-                             return;
+                         // A state beyond the item's is clamped by the item, never refused: a
+                         // peer that counts more states than the panel has still moves it to
+                         // its last one, and an unknown "from" must not block the change.
                          if (IsPageOrPopup(item))
                              item->CDialogItem::SetState(from, to, 0);
                          else

@@ -91,13 +91,11 @@ bool CDialogListBox::LoadRows(CInStream* stream)
         return false;
     if (count > 0)
         AddRows(count, 0);
-    // Rows beyond the cap are still read past, so that the records after them stay in step.
-    ListBoxRow spare;
-    spare.flips = new CVector();
+    // The 16-bit count never exceeds the row cap, so every row read has its own place.
     for (int32_t i = 0; i < count; i++)
     {
-        ListBoxRow* row = i < GetRowCount() ? m_rows[static_cast<size_t>(i)].get() : &spare;
-        if (!LoadRow(stream, row))
+        ListBoxRow* row = GetRow(i);
+        if (row == nullptr || !LoadRow(stream, row))
             return false;
     }
     return true;
@@ -112,19 +110,11 @@ bool CDialogListBox::LoadRow(CInStream* stream, ListBoxRow* row)
     row->text = Utf8ToWide(utf8);
     delete[] utf8;
     uint8_t selected = 0;
-    uint16_t flipCount = 0;
-    if (!stream->ReadU32(row->imageId) || !stream->ReadU8(selected) || !stream->ReadU16(flipCount))
+    if (!stream->ReadU32(row->imageId) || !stream->ReadU8(selected))
         return false;
     row->selected = selected != 0 ? 1 : 0;
-    for (int32_t i = 0; i < flipCount; i++)
-    {
-        uint8_t type = 0;
-        char* text = nullptr;
-        if (!stream->ReadU8(type) || !stream->ReadText(text))
-            return false;
-        row->flips->Add(new CFlipCommand(type, text));
-        delete[] text;
-    }
+    if (!LoadRowFlips(stream, row))
+        return false;
     uint8_t keyCount = 0;
     if (!stream->ReadU8(keyCount))
         return false;
@@ -136,6 +126,34 @@ bool CDialogListBox::LoadRow(CInStream* stream, ListBoxRow* row)
             return false;
         row->keys.push_back(key);
     }
+    return true;
+}
+
+bool CDialogListBox::LoadRowFlips(CInStream* stream, ListBoxRow* row)
+{
+    uint16_t flipCount = 0;
+    if (!stream->ReadU16(flipCount))
+        return false;
+    // Flips beyond the box's cap are still read past, so that the records after them stay in
+    // step; they are dropped, not kept on some other row.
+    for (int32_t i = 0; i < flipCount; i++)
+    {
+        uint8_t type = 0;
+        char* text = nullptr;
+        if (!stream->ReadU8(type) || !stream->ReadText(text))
+            return false;
+        AddFlipTo(row, type, text);
+        delete[] text;
+    }
+    return true;
+}
+
+bool CDialogListBox::AddFlipTo(ListBoxRow* row, uint8_t type, const char* text)
+{
+    if (row->flips->GetCount() >= kMaxRowFlips || m_flipCount >= kMaxFlips)
+        return false;
+    row->flips->Add(new CFlipCommand(type, text));
+    ++m_flipCount;
     return true;
 }
 
@@ -197,10 +215,8 @@ ListBoxRow* CDialogListBox::GetRow(int32_t index) const
 
 ListBoxRow* CDialogListBox::FindRow(uint32_t id) const
 {
-    for (const auto& row : m_rows)
-        if (row->id == id)
-            return row.get();
-    return nullptr;
+    auto found = m_rowsById.find(id);
+    return found != m_rowsById.end() ? found->second : nullptr;
 }
 
 ListBoxRow* CDialogListBox::FindOrAddRow(uint32_t id)
@@ -215,13 +231,16 @@ ListBoxRow* CDialogListBox::FindOrAddRow(uint32_t id)
     added->flips = new CVector();
     row = added.get();
     m_rows.push_back(std::move(added));
+    m_rowsById.emplace(id, row);
     UpdateContentSize();
     return row;
 }
 
 void CDialogListBox::Clear()
 {
+    m_rowsById.clear();
     m_rows.clear();
+    m_flipCount = 0;
     m_offset = 0;
     m_tappedRow = -1;
     UpdateContentSize();
@@ -292,6 +311,7 @@ void CDialogListBox::ClearRowFlips(uint32_t id)
     ListBoxRow* row = FindRow(id);
     if (row == nullptr)
         return;
+    m_flipCount -= row->flips->GetCount();
     DeleteFlips(row->flips);
     Redraw();
 }
@@ -301,8 +321,8 @@ void CDialogListBox::AddRowFlip(uint32_t id, uint8_t type, const char* text)
     ListBoxRow* row = FindRow(id);
     if (row == nullptr)
         return;
-    row->flips->Add(new CFlipCommand(type, text));
-    Redraw();
+    if (AddFlipTo(row, type, text))
+        Redraw();
 }
 
 void CDialogListBox::SetScrollColor(uint32_t color)

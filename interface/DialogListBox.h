@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "interface/DialogItem.h"
@@ -31,9 +32,14 @@ struct ListBoxRow
 class CDialogListBox : public CDialogItem
 {
 public:
-    // A peer adds rows by count: the list never holds more than this, so that a peer cannot
-    // exhaust memory or make one event take longer than a tick.
-    static constexpr int32_t kMaxRows = 2000;
+    // What one list box may hold, from the file and from peers alike. Rows: as many as the
+    // file's 16-bit row count can name, so a library the file can store is never cut. Flips:
+    // as many on one row as the file's 16-bit flip count can name, and no more than four per row
+    // on average over a full list in the whole box, so that a peer that keeps adding flips (or
+    // rows) cannot exhaust memory: about 10 MB of rows and 13 MB of flips besides their texts.
+    static constexpr int32_t kMaxRows = 65535;
+    static constexpr int32_t kMaxRowFlips = 65535;
+    static constexpr int32_t kMaxFlips = 4 * kMaxRows;
     // A row is never larger than the largest design side.
     static constexpr int32_t kMaxRowSize = 8192;
     static constexpr int32_t kDefaultDeceleration = 200;
@@ -75,6 +81,8 @@ public:
     void UpdateContentSize();
 
     int32_t GetRowCount() const { return static_cast<int32_t>(m_rows.size()); }
+    // Flip commands held by all rows together.
+    int32_t GetFlipCount() const { return m_flipCount; }
     ListBoxRow* GetRow(int32_t index) const;
     int32_t GetRowSize() const { return m_rowSize; }
     void SetRowSize(int32_t rowSize);
@@ -95,6 +103,9 @@ private:
     bool LoadHeader(CInStream* stream);
     bool LoadRows(CInStream* stream);
     bool LoadRow(CInStream* stream, ListBoxRow* row);
+    bool LoadRowFlips(CInStream* stream, ListBoxRow* row);
+    // Appends a flip to the row unless the row or the box is full; false when it was dropped.
+    bool AddFlipTo(ListBoxRow* row, uint8_t type, const char* text);
     int32_t ViewSize() const;
     void Redraw();
     void StopScrolling();
@@ -104,6 +115,10 @@ private:
 
     uint8_t m_header = 0;
     std::vector<std::unique_ptr<ListBoxRow>> m_rows;
+    // Row ids are unique (a row is only added for an id not found): the index keeps a peer's
+    // run of added rows linear rather than quadratic in the rows held.
+    std::unordered_map<uint32_t, ListBoxRow*> m_rowsById;
+    int32_t m_flipCount = 0;
     int32_t m_rowSize = 0;
     int32_t m_rowWidth = 0;
     int32_t m_rowHeight = 0;

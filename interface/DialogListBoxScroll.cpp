@@ -124,9 +124,11 @@ void CDialogListBox::StopScrolling()
     Redraw();
 }
 
+// The list box's own timer in place of the item's: a press on a list is a drag or a tap on a row,
+// so its channels are not held and no press, release or hold sequence plays while the finger is
+// down; a row's tap sends its own press and release.
 void CDialogListBox::OnTimer(uint32_t elapsedMs)
 {
-    CDialogItem::OnTimer(elapsedMs);
     if (IsPressed())
         return;
     if (m_speed == 0)

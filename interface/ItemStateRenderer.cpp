@@ -75,10 +75,11 @@ BorderKind ResolveStateBorder(uint32_t borderWord, CTemplate** frame, CSprite** 
         return BorderNone;
     uint32_t number = borderWord & kBorderNumberMask;
     uint32_t top = borderWord & kBorderTopByteMask;
-    if (number == 0)
-        return BorderNone;
     if (top == 0)
     {
+        // Template positions count from 1: 0 is the word of a state without a border.
+        if (number == 0)
+            return BorderNone;
         // A position beyond the list is no border.
         *frame = templates->Get<CTemplate>(static_cast<int32_t>(number) - 1);
         return *frame != nullptr ? BorderTemplate : BorderNone;

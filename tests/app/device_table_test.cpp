@@ -179,6 +179,32 @@ TEST_F(DeviceTableTest, TextWithoutItsZeroStillEnds)
     dialog.Shutdown();
 }
 
+// The writer cuts lists longer than their 16-bit counts, with their elements, and texts longer
+// than their 16-bit length field, so that the table it writes reads whole and in step.
+TEST_F(DeviceTableTest, WriterCutsOverlongDeviceChannelAndTextFields)
+{
+    std::vector<Device> devices(0x10001, Sample(0x02));
+    devices[0].channels.clear();
+    const std::string longHost(70000, 'h');
+    devices[1].host = longHost.c_str();
+    devices[2].channels.assign(0x10001, Channel{7, 1, 1, 0, {'c'}});
+    devices[2].type = 0x61;
+    DeviceTableDlg dialog;
+    dialog.driverType = 0x61;
+    ASSERT_TRUE(ReadTable(dialog, Table(devices, 0xC0FFEE)));
+    // 65,535 device records, one of them the driver's with its 65,535 channels and the two marks.
+    ASSERT_EQ(dialog.seen.size(), 0xFFFFu + 0xFFFFu + 2u);
+    EXPECT_EQ(dialog.seen[1], "device 65541 2 " + std::string(0xFFFE, 'h') + " 1319 19200,7,e");
+    EXPECT_EQ(dialog.seen[3], "begin");
+    EXPECT_EQ(dialog.seen[3 + 0xFFFF], "channel 7 1 1 0 c");
+    EXPECT_EQ(dialog.seen[3 + 0xFFFF + 1], "end");
+    EXPECT_EQ(dialog.seen.back(), "device 65541 2 127.0.0.1 1319 19200,7,e");
+    uint32_t after = 0;
+    ASSERT_TRUE(dialog.GetStream()->ReadU32(after));
+    EXPECT_EQ(after, 0xC0FFEEu);
+    dialog.Shutdown();
+}
+
 TEST_F(DeviceTableTest, EveryCutInsideTheTableStopsTheStartUp)
 {
     std::vector<uint8_t> table = Table({Sample(0x02), Sample(0x61)}, 0);

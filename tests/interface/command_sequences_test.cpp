@@ -13,6 +13,7 @@
 #include "devices/controllers/custom/CustomTCPDevice.h"
 #include "interface/CommandSequences.h"
 #include "interface/DialogItem.h"
+#include "interface/DialogListBox.h"
 #include "interface/ItemToDevice.h"
 #include "support/TcpPeer.h"
 
@@ -221,6 +222,26 @@ TEST_F(CommandSequences, HoldEntriesRepeatWhileHeldAndJoinAfterTheirDelay)
     item.m_flags |= ItemFlagPressed;
     Ticks(item, 2);
     EXPECT_EQ(Received(2), "HH");
+}
+
+// A list box's timer is its own: held down (a drag or a tap on a row), it repeats no hold bytes
+// and plays no press run.
+TEST_F(CommandSequences, APressedListBoxPlaysNoHoldEntries)
+{
+    CDialogListBox box(0, nullptr);
+    Load(box, {Address(kCustom, 2), Address(kCustom, 5), Address(kCustom, 6)});
+    ASSERT_EQ(box.m_holdSequence.count, 2);
+    PressItemChannels(&box);
+    box.m_flags |= ItemFlagPressed;
+    Ticks(box, 250);
+    // A plain item's press sent after the ticks on the same link: it arrives alone.
+    CDialogItem marker(0, nullptr);
+    Load(marker, {Address(kCustom, 1)});
+    PressItemChannels(&marker);
+    Ticks(marker, 1);
+    EXPECT_EQ(Received(1), "A");
+    box.m_flags &= ~ItemFlagPressed;
+    ReleaseItemChannels(&box);
 }
 
 TEST_F(CommandSequences, AChannelGoneWhenDueEndsTheRun)

@@ -335,11 +335,19 @@ const KindCase kKindCases[] = {
      },
      kText, "Hall on!|Hall!"},
     {"state", [] { return std::vector{Event(kButtons, 6, 0, 1)}; }, nullptr, "state 1 enabled visible"},
-    // Not the last state, as a clamp would give.
+    // States beyond the item's are clamped, never refused: the last state, and a "from" the item
+    // lacks does not block the change.
     {"state beyond the item's", [] { return std::vector{Event(kButtons, 6, 0, 2)}; }, nullptr,
-     "state 0 enabled visible"},
+     "state 1 enabled visible"},
+    {"state far beyond the item's", [] { return std::vector{Event(kButtons, 6, 0, 0x7FFFFFFF)}; }, nullptr,
+     "state 1 enabled visible"},
     {"state from beyond the item's", [] { return std::vector{Event(kButtons, 6, 9, 1)}; }, nullptr,
-     "state 0 enabled visible"},
+     "state 1 enabled visible"},
+    {"state below the item's",
+     [] {
+         return std::vector{Event(kButtons, 6, 0, 1), Event(kButtons, 6, 0xFFFFFFFE, 0xFFFFFFF0)};
+     },
+     nullptr, "state 0 enabled visible"},
     {"state -1",
      [] {
          return std::vector{Event(kButtons, 6, 0, 1), Event(kButtons, 6, kEvery, kEvery)};
@@ -442,7 +450,7 @@ TEST_F(EventOps, BoundPagesAndPopupsTakeTheItemKindsButNotSliderValuesOrSteps)
     EXPECT_EQ(keys->GetValue(), 0.0f);
     EXPECT_EQ(m_h.log.Joined(), "");
 
-    // A page has one state: state 0 is taken, a state beyond it changes nothing.
+    // A page has one state: a state beyond it is clamped to that one.
     m_h.Post({Event(kOwners, 6, 0, 3)});
     EXPECT_EQ(main->GetState(), 0);
     m_h.Post({Event(kOwners, 12, 0)});
@@ -495,8 +503,9 @@ TEST_F(EventOps, ChangesReachTheScreen)
 TEST_F(EventOps, StateOfAMultiStateButtonAnimatesAndAPlainButtonJumps)
 {
     CDialogItem* multi = MainChild(1);
-    // From 0 to 4 in one second: 200 ms per state.
-    m_h.Post({Event(kMulti, 6, 0, 4, 10), Event(kButtons, 6, 0, 1, 10)});
+    // From 0 to 4 in one second: 200 ms per state; the plain two-state button given the same
+    // event shows its last state at once.
+    m_h.Post({Event(kMulti, 6, 0, 4, 10), Event(kButtons, 6, 0, 4, 10)});
     EXPECT_EQ(multi->GetState(), 0);
     EXPECT_EQ(MainChild(0)->GetState(), 1);
     for (int t = 0; t < 42; t++)
@@ -505,11 +514,17 @@ TEST_F(EventOps, StateOfAMultiStateButtonAnimatesAndAPlainButtonJumps)
     for (int t = 0; t < 200; t++)
         m_h.System()->Update(5);
     EXPECT_EQ(multi->GetState(), 4);
-    // A target beyond its five states changes nothing.
-    m_h.Post({Event(kMulti, 6, 0, 5, 0)});
-    EXPECT_EQ(multi->GetState(), 4);
     m_h.Post({Event(kMulti, 6, kEvery, 2, 0)});
     EXPECT_EQ(multi->GetState(), 2);
+    // A target beyond its five states is its last state.
+    m_h.Post({Event(kMulti, 6, 0, 5, 0)});
+    EXPECT_EQ(multi->GetState(), 4);
+    // A "from" beyond its states starts the run at its last state and steps down to the target.
+    m_h.Post({Event(kMulti, 6, 9, 1, 10)});
+    EXPECT_EQ(multi->GetState(), 4);
+    for (int t = 0; t < 242; t++)
+        m_h.System()->Update(5);
+    EXPECT_EQ(multi->GetState(), 1);
 }
 
 // ---- Slider values and steps -------------------------------------------------------------------

@@ -200,7 +200,9 @@ TEST(ListBox, PressWhileCoastingStopsTheListAndSendsNoRowAction)
     EXPECT_EQ(h.log.Joined(), "1 press 5, 1 release 5");
 }
 
-TEST(ListBox, RowsAddedByAPeerAreCapped)
+// A peer may add as many rows as the file could hold (65,535), no more; the rows are found by id
+// quickly enough that a full list added by one event stays within a tick's work.
+TEST(ListBox, RowsAddedByAPeerAreCappedAtWhatTheFileCanHold)
 {
     CButtonHarness h;
     ASSERT_TRUE(h.Ready());
@@ -208,15 +210,71 @@ TEST(ListBox, RowsAddedByAPeerAreCapped)
     CDialogListBox* box = AsListBox(h.Child(0));
     ASSERT_NE(box, nullptr);
     box->AddRows(0xFFFFFFFFu, 0);
-    EXPECT_EQ(box->GetRowCount(), CDialogListBox::kMaxRows);
+    EXPECT_EQ(box->GetRowCount(), 65535);
     box->AddRows(5, 0x7FFFFFF0u); // full: no further rows
-    EXPECT_EQ(box->GetRowCount(), CDialogListBox::kMaxRows);
-    EXPECT_EQ(box->GetContentSize(), CDialogListBox::kMaxRows * 30);
-    // Existing rows are still found; ids wrap without harm.
+    EXPECT_EQ(box->GetRowCount(), 65535);
+    EXPECT_EQ(box->GetContentSize(), 65535 * 30);
+    // Rows already there are still found by their ids, the last one too.
+    box->SetRowText(65534, u"last");
+    ASSERT_NE(box->GetRow(65534)->text, nullptr);
+    EXPECT_EQ(std::u16string(box->GetRow(65534)->text), u"last");
+    box->AddRows(3, 65533); // ids 65533 and 65534 exist, 65535 would be one too many
+    EXPECT_EQ(box->GetRowCount(), 65535);
+    // Cleared, the list takes rows again; ids wrap without harm.
     box->Clear();
     box->AddRows(4, 0xFFFFFFFEu);
     ASSERT_EQ(box->GetRowCount(), 4);
     EXPECT_EQ(box->GetRow(2)->id, 0u);
+    EXPECT_EQ(box->FindRow(0xFFFFFFFFu), box->GetRow(1));
+    EXPECT_EQ(box->FindRow(7), nullptr);
+}
+
+// Flips from a peer: at most 65,535 on one row (what the file's count can hold) and at most
+// CDialogListBox::kMaxFlips in the whole box; clearing a row's flips gives their room back.
+TEST(ListBox, FlipsAddedByAPeerAreCappedPerRowAndPerBox)
+{
+    CButtonHarness h;
+    ASSERT_TRUE(h.Ready());
+    ASSERT_TRUE(h.Load({Page("Main", {ListBox(ListBoxRecord(30, 10, {kAddress}))})}));
+    CDialogListBox* box = AsListBox(h.Child(0));
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < 65535 + 10; i++)
+        box->AddRowFlip(0, FlipShowPage, "Other");
+    EXPECT_EQ(box->GetRow(0)->flips->GetCount(), 65535);
+    int32_t rowsFilled = 1;
+    while (box->GetFlipCount() < CDialogListBox::kMaxFlips && rowsFilled < 10)
+    {
+        for (int i = 0; i < 65535; i++)
+            box->AddRowFlip(static_cast<uint32_t>(rowsFilled), FlipGoBack, nullptr);
+        rowsFilled++;
+    }
+    EXPECT_EQ(box->GetFlipCount(), CDialogListBox::kMaxFlips);
+    box->AddRowFlip(9, FlipQuit, nullptr);
+    EXPECT_EQ(box->GetRow(9)->flips->GetCount(), 0) << "the box is full";
+    box->ClearRowFlips(0);
+    EXPECT_EQ(box->GetFlipCount(), CDialogListBox::kMaxFlips - 65535);
+    box->AddRowFlip(9, FlipQuit, nullptr);
+    EXPECT_EQ(box->GetRow(9)->flips->GetCount(), 1);
+    box->Clear();
+    EXPECT_EQ(box->GetFlipCount(), 0);
+}
+
+// A pressed list box is a drag or a tap: its ticks hold none of its channels (a ramp channel would
+// step while the user drags the list); the tap alone presses and releases them.
+TEST(ListBox, APressedListHoldsNoChannelOnItsTicks)
+{
+    CButtonHarness h;
+    ASSERT_TRUE(h.Ready());
+    h.AddDevice(1);
+    ASSERT_TRUE(h.Load({Page("Main", {ListBox(ListBoxRecord(30, 10, {kAddress}))})}));
+    CDialogListBox* box = AsListBox(h.Child(0));
+    ASSERT_NE(box, nullptr);
+    h.Press(50, 65);
+    h.Run(15);
+    EXPECT_EQ(box->GetTappedRow(), 2);
+    h.Release(50, 65);
+    h.Run(15);
+    EXPECT_EQ(h.log.Joined(), "1 press 5, 1 set 5 2, 1 release 5");
 }
 
 TEST(ListBox, OldFileWithoutRowSizeShowsNoRowsAndDoesNotDivideByZero)
@@ -276,18 +334,80 @@ TEST(ListBox, RendersTheVisibleRowsInTheirStates)
     CPixelBuffer::Free(buffer);
 }
 
-TEST(ListBox, AFileWithMoreRowsThanTheCapKeepsTheCapAndReadsOnInStep)
+// The file's row count is 16 bits: a list of 65,535 rows is kept whole, the last row with its own
+// flips and keys, and the record after the list box still loads.
+TEST(ListBox, AFileWithTheMostRowsItCanHoldKeepsThemAll)
 {
     CButtonHarness h;
     ASSERT_TRUE(h.Ready());
-    auto record = ListBoxRecord(30, CDialogListBox::kMaxRows + 100, {kAddress});
+    auto record = ListBoxRecord(30, 65535, {kAddress});
     record.rows.back().flips = {{FlipShowPage, "Other"}};
     record.rows.back().keys = {0x00010009};
+    record.rows[65533].flips = {{FlipGoBack, nullptr}, {FlipQuit, nullptr}};
     ASSERT_TRUE(h.Load({Page("Main", {ListBox(record), widgettest::EditBox("after", {})})}));
     CDialogListBox* box = AsListBox(h.Child(0));
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->GetRowCount(), CDialogListBox::kMaxRows);
+    ASSERT_EQ(box->GetRowCount(), 65535);
+    ListBoxRow* last = box->GetRow(65534);
+    EXPECT_EQ(last->id, 65534u);
+    ASSERT_EQ(last->flips->GetCount(), 1);
+    EXPECT_STREQ(last->flips->Get<CFlipCommand>(0)->GetText(), "Other");
+    EXPECT_EQ(last->keys, (std::vector<uint32_t>{0x00010009}));
+    EXPECT_EQ(box->GetRow(65533)->flips->GetCount(), 2);
+    EXPECT_EQ(box->GetFlipCount(), 3);
     ASSERT_NE(h.Child(1), nullptr);
     EXPECT_EQ(h.Child(1)->GetKind(), ItemKindEditBox);
+    EXPECT_STREQ(h.Child(1)->m_name, "after");
+}
+
+// Flips of the file beyond the box's cap are read past and dropped: every row keeps its own, none
+// gathers another row's, and the record after the list box still loads.
+TEST(ListBox, FileFlipsBeyondTheBoxCapAreDroppedInStep)
+{
+    CButtonHarness h;
+    ASSERT_TRUE(h.Ready());
+    auto record = ListBoxRecord(30, 6, {kAddress});
+    const int32_t perRow = 65535;
+    for (int i = 0; i < 5; i++)
+        record.rows[static_cast<size_t>(i)].flips.assign(perRow, {FlipGoBack, nullptr});
+    record.rows[5].flips = {{FlipShowPage, "Other"}};
+    record.rows[5].keys = {0x0001000B};
+    ASSERT_TRUE(h.Load({Page("Main", {ListBox(record), widgettest::EditBox("after", {})})}));
+    CDialogListBox* box = AsListBox(h.Child(0));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->GetRowCount(), 6);
+    EXPECT_EQ(box->GetFlipCount(), CDialogListBox::kMaxFlips);
+    int32_t kept = 0;
+    for (int i = 0; i < 6; i++)
+    {
+        EXPECT_LE(box->GetRow(i)->flips->GetCount(), perRow) << i;
+        kept += box->GetRow(i)->flips->GetCount();
+    }
+    EXPECT_EQ(kept, CDialogListBox::kMaxFlips);
+    EXPECT_EQ(box->GetRow(5)->keys, (std::vector<uint32_t>{0x0001000B}));
+    ASSERT_NE(h.Child(1), nullptr);
+    EXPECT_STREQ(h.Child(1)->m_name, "after");
+}
+
+// The writer cuts lists longer than their count fields, with their elements, so that the record
+// it writes stays readable: rows to 65,535, a row's flips to 65,535, its keys to 255.
+TEST(ListBox, WriterCutsOverlongRowFlipAndKeyLists)
+{
+    auto record = ListBoxRecord(30, 0x10001, {kAddress});
+    record.rows[0].flips.assign(0x10001, {FlipGoBack, nullptr});
+    for (uint32_t i = 0; i < 300; i++)
+        record.rows[0].keys.push_back(0x00010000 | i);
+    record.rows[65534].text = "kept";
+    CButtonHarness h;
+    ASSERT_TRUE(h.Ready());
+    ASSERT_TRUE(h.Load({Page("Main", {ListBox(record), widgettest::EditBox("after", {})})}));
+    CDialogListBox* box = AsListBox(h.Child(0));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->GetRowCount(), 65535);
+    EXPECT_EQ(box->GetRow(0)->flips->GetCount(), 65535);
+    ASSERT_EQ(box->GetRow(0)->keys.size(), 255u);
+    EXPECT_EQ(box->GetRow(0)->keys.back(), 0x000100FEu);
+    EXPECT_EQ(std::u16string(box->GetRow(65534)->text), u"kept");
+    ASSERT_NE(h.Child(1), nullptr);
     EXPECT_STREQ(h.Child(1)->m_name, "after");
 }

@@ -111,6 +111,34 @@ TEST_F(Loader, EachCallReadsOneRecordAndTheCallAfterTheLastShowsTheInterface)
     EXPECT_EQ(0, m_harness.Stream()->Pending());
 }
 
+// The writer cuts a start-up list longer than its 16-bit count, names and all, so that the
+// sections after it are read from the right place.
+TEST_F(Loader, WriterCutsAnOverlongStartupPopupList)
+{
+    m_harness.Begin(loadertest::RecordBytes(
+        kVersion,
+        [](CInterfaceFileWriter& w)
+        {
+            std::vector<const char*> names(0x10001, "");
+            names[0xFFFE] = "Menu";
+            names[0xFFFF] = "Clock"; // one beyond the count: not written
+            w.PutResourceStart(0, "Home", names);
+            w.PutCount(0);
+            w.PutCount(0);
+            w.PutCount(0);
+            w.PutCount(0);
+            w.PutCount(1);
+            PageRecordWriter::PutPage(w, Page("Home", 0x000000FF));
+            w.PutCount(2);
+            PageRecordWriter::PutPopup(w, Popup("Clock", nullptr, 0, 0, 10, 10, 0x000000FF));
+            PageRecordWriter::PutPopup(w, Popup("Menu", nullptr, 0, 0, 10, 10, 0x000000FF));
+        }));
+    m_harness.LoadAll();
+    EXPECT_STREQ("Home", m_harness.CurrentPageName());
+    EXPECT_EQ((std::vector<std::string>{"Menu"}), ShownPopups(System(), "Home"));
+    EXPECT_EQ(0, m_harness.Stream()->Pending());
+}
+
 TEST_F(Loader, TheProgressBarCountsToTheRecordTotalAndStopsThere)
 {
     std::vector<std::string> names;
@@ -368,8 +396,9 @@ TEST(LoaderFonts, WindowsFontFileNamesOfOlderFilesFindTheirFile)
     // folders and any letter case. The font file lies in the working folder as Fonts/Sans.TTF.
     TempFolder folder;
     ASSERT_EQ(mkdir(folder.File("Fonts").c_str(), 0700), 0);
-    ASSERT_TRUE(WriteFileBytes(folder.File("Fonts/Sans.TTF"),
-                               ReadFileBytes("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf")));
+    ASSERT_TRUE(
+        WriteFileBytes(folder.File("Fonts/Sans.TTF"),
+                       ReadFileBytes("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf")));
     const std::string previous = std::filesystem::current_path();
     ASSERT_EQ(chdir(folder.Path().c_str()), 0);
     struct Case
@@ -377,8 +406,9 @@ TEST(LoaderFonts, WindowsFontFileNamesOfOlderFilesFindTheirFile)
         const char* name;
         bool found;
     };
-    for (const Case& c : {Case{"fonts\\sans.ttf", true}, Case{"FONTS/SANS.TTF", true}, Case{"Fonts\\Sans.TTF", true},
-                          Case{".\\fonts\\Sans.ttf", true}, Case{"fonts\\sans.ttf2", false}})
+    for (const Case& c :
+         {Case{"fonts\\sans.ttf", true}, Case{"FONTS/SANS.TTF", true}, Case{"Fonts\\Sans.TTF", true},
+          Case{".\\fonts\\Sans.ttf", true}, Case{"fonts\\sans.ttf2", false}})
     {
         SCOPED_TRACE(c.name);
         CBackEndHarness harness(640, 480, 0x103FF);

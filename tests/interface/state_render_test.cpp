@@ -233,6 +233,7 @@ TEST(StateBorder, ResolvesTemplatesByPositionAndImagesWithABitmap)
 {
     CRecordingDialogSystem backEnd;
     backEnd.GetImages()->Add(SolidImage(7, 4, 4, {1, 2, 3, 255}));
+    backEnd.GetImages()->Add(SolidImage(0, 4, 4, {4, 5, 6, 255}));
     CDynamicSprite* waiting = new CDynamicSprite(std::make_unique<CHTTPDynamicImage>()); // no picture yet
     waiting->SetId(9);
     backEnd.GetImages()->Add(waiting);
@@ -242,6 +243,7 @@ TEST(StateBorder, ResolvesTemplatesByPositionAndImagesWithABitmap)
         uint32_t border;
         BorderKind kind;
         int32_t templateIndex; // -1: none
+        uint32_t imageId = 7;  // the image of an image border
     } cases[] = {
         {2, 0, BorderNone, -1},
         {2, 1, BorderTemplate, 0},
@@ -249,9 +251,9 @@ TEST(StateBorder, ResolvesTemplatesByPositionAndImagesWithABitmap)
         {2, 3, BorderNone, -1}, // beyond the pack
         {2, 0xFFFFFF, BorderNone, -1},
         {2, 0x01000007, BorderImage, -1},
-        {2, 0x01000009, BorderNone, -1}, // a dynamic image before its first picture
-        {2, 0x01000008, BorderNone, -1}, // no such image
-        {2, 0x01000000, BorderNone, -1},
+        {2, 0x01000009, BorderNone, -1},     // a dynamic image before its first picture
+        {2, 0x01000008, BorderNone, -1},     // no such image
+        {2, 0x01000000, BorderImage, -1, 0}, // image 0 is a border image like any other
         {2, 0x02000005, BorderNone, -1},
         {2, 0xFF000001, BorderNone, -1},
         {0, 1, BorderNone, -1}, // no template loaded: no border of either kind
@@ -269,7 +271,8 @@ TEST(StateBorder, ResolvesTemplatesByPositionAndImagesWithABitmap)
         EXPECT_EQ(ResolveStateBorder(c.border, &frame, &image), c.kind) << std::hex << c.border;
         EXPECT_EQ(frame,
                   c.templateIndex < 0 ? nullptr : backEnd.GetTemplates()->Get<CTemplate>(c.templateIndex));
-        EXPECT_EQ(image, c.kind == BorderImage ? backEnd.FindImage(7) : nullptr);
+        EXPECT_EQ(image, c.kind == BorderImage ? backEnd.FindImage(c.imageId) : nullptr)
+            << std::hex << c.border;
     }
     for (int i = 0; i < backEnd.GetTemplates()->GetCount(); i++)
         delete backEnd.GetTemplates()->Get<CTemplate>(i);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <FreeImage.h>
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -59,13 +61,18 @@ void ExpectPixel(const CPixelBuffer* buffer, int32_t x, int32_t y, const uint8_t
         EXPECT_NEAR(pixel[k], bgra[k], tolerance) << "byte " << k << " of pixel " << x << "," << y;
 }
 
+struct Probe
+{
+    int32_t x, y;
+    uint8_t bgra[4];
+};
+
+// A 3 x 2 picture, yellow at the top left, blue elsewhere.
+const std::vector<Probe> kYellowOnBlue = {
+    {0, 0, {0, 255, 255, 255}}, {1, 0, {255, 0, 0, 255}}, {0, 1, {255, 0, 0, 255}}, {2, 1, {255, 0, 0, 255}}};
+
 TEST_F(ImageSprite, EveryFixtureFormatDecodesAndDrawsItsPixels)
 {
-    struct Probe
-    {
-        int32_t x, y;
-        uint8_t bgra[4];
-    };
     struct Case
     {
         const char* name;
@@ -89,6 +96,16 @@ TEST_F(ImageSprite, EveryFixtureFormatDecodesAndDrawsItsPixels)
          2,
          0,
          {{0, 0, {0, 255, 255, 255}}, {2, 1, {255, 0, 0, 255}}, {1, 0, {255, 0, 0, 255}}}},
+        // The other formats whose header states the size, each with its yellow top-left pixel.
+        {"rgb.tif", 3, 2, 0, kYellowOnBlue},
+        {"tiled.tif", 3, 2, 0, kYellowOnBlue},
+        {"rgb.ico", 3, 2, 0, kYellowOnBlue},
+        {"rgb.pcx", 3, 2, 0, kYellowOnBlue},
+        {"rgb.psd", 3, 2, 0, kYellowOnBlue},
+        {"raw.ppm", 3, 2, 0, kYellowOnBlue},
+        {"plain.ppm", 3, 2, 0, kYellowOnBlue},
+        {"lossless.webp", 3, 2, 0, kYellowOnBlue},
+        {"photo.webp", 16, 16, 8, {{8, 8, {40, 40, 200, 255}}, {0, 15, {40, 40, 200, 255}}}},
     };
     for (const Case& c : cases)
     {
@@ -210,12 +227,78 @@ TEST_F(ImageSprite, BadPicturesAreRefusedWithoutACrash)
     EXPECT_EQ(CSprite::DecodeImage(png.data(), CSprite::kMaxEncodedBytes + 1), nullptr);
 }
 
-TEST_F(ImageSprite, OnlyFormatsWhoseSizeIsReadFirstAreDecoded)
+// A 3 x 2 true-colour TGA, yellow at the top left on blue: rows stored from the top (descriptor
+// bit 5) or from the bottom, plain or run-length coded (one packet a row: a raw pixel and a run).
+std::vector<uint8_t> TgaYellowOnBlue(bool fromTop, bool runLength)
+{
+    std::vector<uint8_t> bytes = {0, 0,  uint8_t(runLength ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2,
+                                  0, 24, uint8_t(fromTop ? 0x20 : 0)};
+    const std::vector<uint8_t> yellow = {0, 255, 255};
+    const std::vector<uint8_t> blue = {255, 0, 0};
+    auto add = [&](const std::vector<uint8_t>& part) { bytes.insert(bytes.end(), part.begin(), part.end()); };
+    auto topRow = [&]
+    {
+        if (runLength)
+        {
+            add({0x00});
+            add(yellow);
+            add({0x81});
+            add(blue);
+            return;
+        }
+        add(yellow);
+        add(blue);
+        add(blue);
+    };
+    auto bottomRow = [&]
+    {
+        if (runLength)
+        {
+            add({0x82});
+            add(blue);
+            return;
+        }
+        add(blue);
+        add(blue);
+        add(blue);
+    };
+    if (fromTop)
+    {
+        topRow();
+        bottomRow();
+    }
+    else
+    {
+        bottomRow();
+        topRow();
+    }
+    return bytes;
+}
+
+TEST_F(ImageSprite, TgaRowsFollowTheirOrigin)
+{
+    for (bool fromTop : {true, false})
+        for (bool runLength : {false, true})
+        {
+            SCOPED_TRACE(std::string(fromTop ? "from the top" : "from the bottom") +
+                         (runLength ? ", run-length coded" : ""));
+            std::unique_ptr<CSprite> sprite = LoadStatic(TgaYellowOnBlue(fromTop, runLength));
+            ASSERT_TRUE(sprite->HasBitmap());
+            EXPECT_EQ(sprite->GetWidth(), 3);
+            EXPECT_EQ(sprite->GetHeight(), 2);
+            BufferPtr buffer(CPixelBuffer::Create(3, 2));
+            sprite->Draw(buffer.get(), 0, 0);
+            for (const Probe& p : kYellowOnBlue)
+                ExpectPixel(buffer.get(), p.x, p.y, p.bgra);
+        }
+}
+
+TEST_F(ImageSprite, FormatsWhoseSizeCannotBeReadFirstAreRefused)
 {
     // FreeImage would decode each of these small, sound pictures; but in their formats a few
-    // hundred bytes can declare 30000 x 30000 pixels (SGI, DDS) or a cut header is read from
-    // memory nobody wrote (ICO), and the size is known only once the pixels are allocated.
-    for (const char* name : {"small.sgi", "small.tga", "small.ico", "small.tif", "small.pcx", "small.dds"})
+    // hundred bytes can declare 30000 x 30000 pixels, and the size is known only once the pixels
+    // are allocated.
+    for (const char* name : {"small.sgi", "small.dds"})
     {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> bytes = Picture(name);
@@ -227,6 +310,182 @@ TEST_F(ImageSprite, OnlyFormatsWhoseSizeIsReadFirstAreDecoded)
             CSprite::PeekImageSize(bytes.data(), static_cast<uint32_t>(bytes.size()), width, height));
         std::unique_ptr<CSprite> sprite = LoadStatic(bytes, 4, 2);
         EXPECT_FALSE(sprite->HasBitmap());
+    }
+}
+
+// Each header reader against small files of its format: the size read from a sound file, a header
+// claiming more pixels than the ceilings (read, then refused before decoding), and headers cut or
+// malformed so that the decoder would read memory nobody wrote or allocate by a length never
+// checked (no size, refused).
+TEST_F(ImageSprite, OtherFormatsGetTheirSizeFromTheHeader)
+{
+    auto le16 = [](uint32_t v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)}; };
+    auto le32 = [](uint32_t v) {
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    };
+    auto be16 = [](uint32_t v) { return std::vector<uint8_t>{uint8_t(v >> 8), uint8_t(v)}; };
+    auto be32 = [](uint32_t v) {
+        return std::vector<uint8_t>{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    };
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts)
+    {
+        std::vector<uint8_t> all;
+        for (const std::vector<uint8_t>& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    auto zeros = [](size_t n) { return std::vector<uint8_t>(n, 0); };
+    auto withByte = [](std::vector<uint8_t> bytes, size_t at, uint8_t value)
+    {
+        bytes[at] = value;
+        return bytes;
+    };
+    auto cut = [](const std::vector<uint8_t>& bytes, size_t keep)
+    {
+        return std::vector<uint8_t>(bytes.begin(),
+                                    bytes.begin() + static_cast<long>(std::min(keep, bytes.size())));
+    };
+
+    // A true-colour TGA header: no ID, no colour map, type 2, 24 bits.
+    auto tga = [&](uint32_t w, uint32_t h) { return join({{0, 0, 2}, zeros(9), le16(w), le16(h), {24, 0}}); };
+    // A little-endian TIFF with one directory at 8 of the given entries (tag, type, count, value).
+    auto tiff = [&](std::vector<std::array<uint32_t, 4>> entries)
+    {
+        std::vector<uint8_t> all =
+            join({text("II"), le16(42), le32(8), le16(static_cast<uint32_t>(entries.size()))});
+        for (const auto& e : entries)
+            all = join({all, le16(e[0]), le16(e[1]), le32(e[2]),
+                        e[1] == 3 ? join({le16(e[3]), le16(0)}) : le32(e[3])});
+        return join({all, le32(0)});
+    };
+    // An icon of one image at offset 22 (the directory's end), count as given.
+    auto ico = [&](uint32_t count, std::vector<uint8_t> image)
+    {
+        return join({le16(0),
+                     le16(1),
+                     le16(count),
+                     {0, 0, 0, 0},
+                     le16(1),
+                     le16(32),
+                     le32(static_cast<uint32_t>(image.size())),
+                     le32(22),
+                     image});
+    };
+    auto infoHeader = [&](int32_t w, int32_t h)
+    {
+        return join({le32(40), le32(static_cast<uint32_t>(w)), le32(static_cast<uint32_t>(h)), le16(1),
+                     le16(32), zeros(24)});
+    };
+    auto pcx = [&](uint32_t xMax, uint32_t yMax, uint8_t planes)
+    {
+        std::vector<uint8_t> header =
+            join({{0x0A, 5, 1, 8}, le16(0), le16(0), le16(xMax), le16(yMax), zeros(128 - 12)});
+        header[65] = planes;
+        header[66] = 4;
+        return header;
+    };
+    // A PSD header of 3 channels, 8 bits, RGB; then its three sections and the compression word.
+    auto psd = [&](uint32_t w, uint32_t h, std::vector<uint8_t> sections)
+    {
+        return join({text("8BPS"), be16(1), zeros(6), be16(3), be32(h), be32(w), be16(8), be16(3), sections,
+                     be16(0)});
+    };
+    auto resources = [&](uint32_t id, std::vector<uint8_t> data)
+    {
+        std::vector<uint8_t> block =
+            join({text("8BIM"), be16(id), {0, 0}, be32(static_cast<uint32_t>(data.size())), data});
+        return join({be32(0), be32(static_cast<uint32_t>(block.size())), block, be32(0)});
+    };
+    // A thumbnail: a 28-byte header, then a JPEG whose frame claims 58111 x 65275 pixels.
+    const std::vector<uint8_t> hugeJpeg = {0xFF, 0xD8, 0xFF, 0xC2, 0x00, 0x0B, 0x08, 0xFE, 0xFB,
+                                           0xE2, 0xFF, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
+    const std::vector<uint8_t> png = Picture("alpha.png");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t width, height; // 0: no size is read
+    };
+    const Case cases[] = {
+        {"tga", TgaYellowOnBlue(true, false), 3, 2},
+        {"huge tga", tga(60000, 60000), 60000, 60000},
+        {"tga cut inside its header", cut(tga(3, 2), 17), 0, 0},
+        {"tga colour map beyond the bytes",
+         join({{0, 1, 1}, le16(0), le16(256), {24}, zeros(4), le16(3), le16(2), {8, 0}}), 0, 0},
+        {"tiff", Picture("rgb.tif"), 3, 2},
+        {"tiled tiff", Picture("tiled.tif"), 16, 16},
+        {"huge tiff", tiff({{256, 4, 1, 60000}, {257, 4, 1, 60000}}), 60000, 60000},
+        {"tiff whose tiles are huge",
+         tiff({{256, 3, 1, 3}, {257, 3, 1, 2}, {322, 4, 1, 60000}, {323, 4, 1, 16}}), 60000, 16},
+        {"tiff without a height", tiff({{256, 3, 1, 3}}), 0, 0},
+        {"tiff of 65535 samples a pixel", tiff({{256, 3, 1, 3}, {257, 3, 1, 2}, {277, 3, 1, 65535}}), 0, 0},
+        {"tiff directory beyond the bytes", join({text("II"), le16(42), le32(4000), le16(1)}), 0, 0},
+        {"tiff entries beyond the bytes", cut(tiff({{256, 3, 1, 3}, {257, 3, 1, 2}}), 25), 0, 0},
+        {"bigtiff", join({text("II"), le16(43), le16(8), le16(0), le32(16), zeros(40)}), 0, 0},
+        {"icon", Picture("rgb.ico"), 3, 2},
+        {"icon holding a png", ico(1, png), 4, 2},
+        {"huge icon", ico(1, infoHeader(60000, 120000)), 60000, 60000},
+        {"icon directory beyond the bytes", ico(4, infoHeader(3, 4)), 0, 0},
+        {"icon info header cut", cut(ico(1, infoHeader(3, 4)), 22 + 39), 0, 0},
+        {"icon image beyond the bytes", cut(ico(1, {}), 22), 0, 0},
+        {"pcx", Picture("rgb.pcx"), 3, 2},
+        {"huge pcx", pcx(59999, 59999, 3), 60000, 60000},
+        {"pcx cut inside its header", cut(pcx(2, 1, 3), 127), 0, 0},
+        {"pcx window reversed", withByte(pcx(2, 1, 3), 4, 5), 0, 0},
+        {"pcx of 255 planes", pcx(2, 1, 255), 0, 0},
+        {"psd", Picture("rgb.psd"), 3, 2},
+        {"huge psd", psd(30000, 30000, join({be32(0), be32(0), be32(0)})), 30000, 30000},
+        {"psd colour data beyond the bytes", psd(3, 2, join({be32(0x7FFFFFF0), be32(0), be32(0)})), 0, 0},
+        {"psd resources beyond the bytes", psd(3, 2, join({be32(0), be32(0x10000), be32(0)})), 0, 0},
+        {"psd layers beyond the bytes", psd(3, 2, join({be32(0), be32(0), be32(0xFFFFFFFF)})), 0, 0},
+        {"psd resource beyond its section",
+         psd(3, 2, join({be32(0), be32(12), text("8BIM"), be16(1005), {0, 0}, be32(500), be32(0)})), 0, 0},
+        {"psd with a huge thumbnail", psd(3, 2, resources(1036, join({zeros(28), hugeJpeg}))), 0, 0},
+        {"psd cut inside its header", cut(psd(3, 2, join({be32(0), be32(0), be32(0)})), 25), 0, 0},
+        {"raw ppm", Picture("raw.ppm"), 3, 2},
+        {"plain ppm", Picture("plain.ppm"), 3, 2},
+        {"ppm with comments", text("P6\n# made 9 9\n3 # w\n2\n255\n"), 3, 2},
+        {"huge pgm", text("P5 60000 60000 255\n"), 60000, 60000},
+        {"ppm cut before its height", text("P6\n3 "), 0, 0},
+        {"ppm whose width is beyond any picture", text("P6\n99999999999 2\n255\n"), 0, 0},
+        {"lossless webp", Picture("lossless.webp"), 3, 2},
+        {"lossy webp", Picture("photo.webp"), 16, 16},
+        {"huge webp canvas",
+         join({text("RIFF"), le32(22), text("WEBPVP8X"), le32(10), zeros(4), {0xFF, 0x3F, 0, 0xFF, 0x3F, 0}}),
+         16384, 16384},
+        {"webp cut inside its frame header", cut(Picture("photo.webp"), 29), 0, 0},
+        {"webp frame without its start code",
+         join({text("RIFF"),
+               le32(22),
+               text("WEBPVP8 "),
+               le32(10),
+               zeros(3),
+               {0x9D, 0x01, 0x2B},
+               le16(3),
+               le16(2)}),
+         0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        const uint32_t length = static_cast<uint32_t>(c.bytes.size());
+        int32_t width = -1;
+        int32_t height = -1;
+        const bool read = CSprite::PeekImageSize(c.bytes.data(), length, width, height);
+        EXPECT_EQ(read, c.width != 0);
+        if (read)
+        {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        }
+        FIBITMAP* bitmap = CSprite::DecodeImage(c.bytes.data(), length);
+        const bool small = c.width != 0 && c.width <= 16 && c.height <= 16;
+        EXPECT_EQ(bitmap != nullptr, small);
+        if (bitmap != nullptr)
+            FreeImage_Unload(bitmap);
     }
 }
 

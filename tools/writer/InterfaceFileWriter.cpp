@@ -1,5 +1,6 @@
 #include "tools/writer/InterfaceFileWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -41,9 +42,12 @@ void CInterfaceFileWriter::PutText(const char* text)
         PutU16(0);
         return;
     }
-    size_t length = std::strlen(text) + 1;
-    PutU16(static_cast<uint16_t>(length));
+    // The length field counts the terminating zero: a longer text is cut to the 65,534 bytes
+    // that leave room for it, so that the length and the bytes written agree.
+    const size_t length = std::min<size_t>(std::strlen(text), 0xFFFE);
+    PutU16(static_cast<uint16_t>(length + 1));
     PutBytes(text, length);
+    PutU8(0);
 }
 
 void CInterfaceFileWriter::PutHeader(const Header& header)
@@ -63,9 +67,9 @@ void CInterfaceFileWriter::PutHeader(const Header& header)
 
 void CInterfaceFileWriter::PutDeviceTable(const std::vector<Device>& devices)
 {
-    PutCount(static_cast<uint16_t>(devices.size()));
-    for (const Device& device : devices)
-        PutDevice(device);
+    const size_t count = PutCount16(devices.size());
+    for (size_t i = 0; i < count; i++)
+        PutDevice(devices[i]);
 }
 
 void CInterfaceFileWriter::PutDevice(const Device& device)
@@ -75,9 +79,10 @@ void CInterfaceFileWriter::PutDevice(const Device& device)
     PutText(device.host);
     PutU16(device.port);
     PutText(device.parameters);
-    PutCount(static_cast<uint16_t>(device.channels.size()));
-    for (const Channel& channel : device.channels)
+    const size_t count = PutCount16(device.channels.size());
+    for (size_t i = 0; i < count; i++)
     {
+        const Channel& channel = device.channels[i];
         PutU32(channel.id);
         PutU8(channel.valueType);
         PutU8(channel.reportKind);
@@ -92,14 +97,21 @@ void CInterfaceFileWriter::PutResourceStart(uint32_t recordTotal, const char* st
 {
     PutU32(recordTotal);
     PutText(startPage);
-    PutCount(static_cast<uint16_t>(startupPopups.size()));
-    for (const char* name : startupPopups)
-        PutText(name);
+    const size_t count = PutCount16(startupPopups.size());
+    for (size_t i = 0; i < count; i++)
+        PutText(startupPopups[i]);
 }
 
 void CInterfaceFileWriter::PutCount(uint16_t count)
 {
     PutU16(count);
+}
+
+size_t CInterfaceFileWriter::PutCount16(size_t count)
+{
+    const size_t written = std::min<size_t>(count, 0xFFFF);
+    PutCount(static_cast<uint16_t>(written));
+    return written;
 }
 
 void CInterfaceFileWriter::PutEmptyResources(const char* startPage)

@@ -72,6 +72,9 @@ public:
                           const std::vector<const char*>& startupPopups = {});
     // A section's 16-bit record count.
     void PutCount(uint16_t count);
+    // Writes a 16-bit count of at most 0xFFFF and answers it: a list longer than its count field
+    // is cut to what the count says, so that the count and the elements written agree.
+    size_t PutCount16(size_t count);
     // Whether the header's version has a sounds section (above 0x10500).
     bool HasSoundsSection() const { return m_version > 0x10500; }
     // Record total 0, the start page name and every resource section empty.

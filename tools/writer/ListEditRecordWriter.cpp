@@ -1,5 +1,7 @@
 #include "tools/writer/ListEditRecordWriter.h"
 
+#include <algorithm>
+
 namespace ListEditRecordWriter
 {
 namespace
@@ -29,15 +31,18 @@ void PutRow(CInterfaceFileWriter& writer, const ListBoxRow& row)
     writer.PutText(row.text);
     writer.PutU32(row.imageId);
     writer.PutU8(row.selected);
-    writer.PutU16(static_cast<uint16_t>(row.flips.size()));
-    for (const auto& flip : row.flips)
+    // Counts are cut to their fields, and the elements with them, so that the record stays
+    // readable.
+    const size_t flips = writer.PutCount16(row.flips.size());
+    for (size_t i = 0; i < flips; i++)
     {
-        writer.PutU8(flip.type);
-        writer.PutText(flip.text);
+        writer.PutU8(row.flips[i].type);
+        writer.PutText(row.flips[i].text);
     }
-    writer.PutU8(static_cast<uint8_t>(row.keys.size()));
-    for (uint32_t key : row.keys)
-        writer.PutU32(key);
+    const size_t keys = std::min<size_t>(row.keys.size(), 0xFF);
+    writer.PutU8(static_cast<uint8_t>(keys));
+    for (size_t i = 0; i < keys; i++)
+        writer.PutU32(row.keys[i]);
 }
 } // namespace
 
@@ -53,9 +58,9 @@ std::vector<uint8_t> ListBoxBytes(uint32_t version, const ListBoxRecord& record)
         writer.PutI32(record.indent);
     }
     ItemRecordWriter::PutItem(writer, record.item);
-    writer.PutU16(static_cast<uint16_t>(record.rows.size()));
-    for (const auto& row : record.rows)
-        PutRow(writer, row);
+    const size_t rows = writer.PutCount16(record.rows.size());
+    for (size_t i = 0; i < rows; i++)
+        PutRow(writer, record.rows[i]);
     return After(writer, start);
 }
 

@@ -10,9 +10,10 @@ constexpr uint32_t kVersionNames = 0x10501;
 
 void PutChildren(CInterfaceFileWriter& writer, const std::vector<ChildRecord>& children)
 {
-    writer.PutU16(static_cast<uint16_t>(children.size()));
-    for (const ChildRecord& child : children)
+    const size_t count = writer.PutCount16(children.size());
+    for (size_t i = 0; i < count; i++)
     {
+        const ChildRecord& child = children[i];
         bool named = writer.Version() >= kVersionNames;
         if (named)
             writer.PutText(child.name);
@@ -54,9 +55,10 @@ void PutPopup(CInterfaceFileWriter& writer, const PopupRecord& popup)
     writer.PutU16(popup.height);
     if (writer.Version() >= kVersionEffects)
     {
-        writer.PutU16(static_cast<uint16_t>(popup.effects.size()));
-        for (const EffectRecord& effect : popup.effects)
+        const size_t count = writer.PutCount16(popup.effects.size());
+        for (size_t i = 0; i < count; i++)
         {
+            const EffectRecord& effect = popup.effects[i];
             writer.PutU8(effect.type);
             writer.PutU8(effect.direction);
             writer.PutU32(effect.durationMs);

@@ -20,12 +20,21 @@ std::vector<uint8_t> MakePicture(const std::string& folder, const std::string& n
         {"indexed.bmp",
          "-size 3x2 xc:blue -fill yellow -draw 'point 0,0' -type Palette -compress None BMP3:"},
         {"wide.png", "-size 9000x2 xc:red PNG24:"},
+        // The other formats whose header states the size: yellow at the top left on blue, so
+        // that a picture drawn upside down or mirrored shows.
+        {"rgb.tif", "-size 3x2 xc:blue -fill yellow -draw 'point 0,0' -type TrueColor TIFF:"},
+        {"tiled.tif", "-size 3x2 xc:blue -fill yellow -draw 'point 0,0' -type TrueColor "
+                      "-define tiff:tile-geometry=16x16 TIFF:"},
+        {"rgb.ico", "-size 3x2 xc:blue -fill yellow -draw 'point 0,0' ICO:"},
+        {"rgb.pcx", "-size 3x2 xc:blue -fill yellow -draw 'point 0,0' -type TrueColor PCX:"},
+        {"rgb.psd", "-size 3x2 xc:blue -fill yellow -draw 'point 0,0' -type TrueColor PSD:"},
+        {"raw.ppm", "-size 3x2 xc:blue -fill yellow -draw 'point 0,0' PPM:"},
+        {"plain.ppm", "-size 3x2 xc:blue -fill yellow -draw 'point 0,0' -compress none PPM:"},
+        {"lossless.webp",
+         "-size 3x2 xc:blue -fill yellow -draw 'point 0,0' -define webp:lossless=true WEBP:"},
+        {"photo.webp", "-size 16x16 xc:'rgb(200,40,40)' -quality 95 WEBP:"},
         // Formats whose pixel size is not read before decoding, each a small sound picture.
         {"small.sgi", "-size 4x2 xc:red SGI:"},
-        {"small.tga", "-size 4x2 xc:red TGA:"},
-        {"small.ico", "-size 4x2 xc:red ICO:"},
-        {"small.tif", "-size 4x2 xc:red TIFF:"},
-        {"small.pcx", "-size 4x2 xc:red PCX:"},
         {"small.dds", "-size 4x4 xc:red -define dds:compression=none DDS:"},
     };
     const auto recipe = recipes.find(name);
