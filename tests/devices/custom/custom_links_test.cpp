@@ -47,7 +47,7 @@ bool Online(CAbstractDevice& device)
     return TickUntil(device, 10000, [&] { return device.GetState() == CAbstractDevice::StateOnline; });
 }
 
-std::vector<CDeviceEvent> WaitPosted(CRecording<CCustomTCPDevice>& device, size_t count, uint32_t ms = 10000)
+std::vector<std::string> WaitPosted(CRecording<CCustomTCPDevice>& device, size_t count, uint32_t ms = 10000)
 {
     WaitUntil(ms,
               [&]
@@ -56,14 +56,6 @@ std::vector<CDeviceEvent> WaitPosted(CRecording<CCustomTCPDevice>& device, size_
                   return device.Posted().size() >= count;
               });
     return device.Posted();
-}
-
-float FloatOf(uintptr_t value)
-{
-    uint32_t bits = static_cast<uint32_t>(value);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
 }
 
 class CustomTcp : public ::testing::Test
@@ -155,13 +147,10 @@ TEST_F(CustomTcp, PatternSplitOverTwoReceivesPostsOnTheSecond)
     ASSERT_TRUE(m_peer.Send(PeerText("K")));
     auto posted = WaitPosted(m_device, 2);
     ASSERT_EQ(posted.size(), 2u);
-    // Both channels with the pattern post, in channel order.
-    EXPECT_EQ(posted[0].channel, 77u);
-    EXPECT_EQ(posted[0].kind, EventSetItemState);
-    EXPECT_EQ(posted[0].value, 2u);
-    EXPECT_EQ(posted[1].channel, 78u);
-    EXPECT_EQ(posted[1].kind, EventSetItemValue);
-    EXPECT_EQ(FloatOf(posted[1].value), 16777216.0f);
+    // Both channels with the pattern post, in channel order; the float kind carries the value
+    // as a float.
+    EXPECT_EQ(posted[0], "SetItemState(77, 2, 0, 0)");
+    EXPECT_EQ(posted[1], "SetItemValue(78, 16777216)");
     EXPECT_EQ(m_device.PendingBytes(), 0);
 }
 
@@ -182,22 +171,22 @@ TEST_F(CustomTcp, TenMegabytesOfJunkThenAPatternStillPostsWithFlatMemory)
     ASSERT_TRUE(sendAll(PeerGarbage(10 * 1024 * 1024, 3)));
     ASSERT_TRUE(sendAll(PeerText("\x01READY\xFE")));
     // The junk may hold "OK" by chance; the READY pattern is what this waits for.
-    auto findReady = [&]() -> const CDeviceEvent*
+    auto ready = [&]
     {
-        static CDeviceEvent found;
-        for (const CDeviceEvent& event : m_device.Posted())
-            if (event.channel == 79u)
-                return &(found = event);
-        return nullptr;
+        std::vector<std::string> found;
+        for (const std::string& call : m_device.sink.Calls("SetItemState"))
+            if (call.compare(0, 16, "SetItemState(79,") == 0)
+                found.push_back(call);
+        return found;
     };
     ASSERT_TRUE(WaitUntil(20000,
                           [&]
                           {
                               m_device.DispatchEvents();
-                              return findReady() != nullptr;
+                              return !ready().empty();
                           }));
     // Not the float kind: the value through a float, truncated.
-    EXPECT_EQ(findReady()->value, 16777216u);
+    EXPECT_EQ(ready(), std::vector<std::string>{"SetItemState(79, 16777216, 0, 0)"});
     ASSERT_TRUE(WaitUntil(10000, [&] { return m_device.PendingBytes() < 7; }));
     // The buffer holds a receive slice and a pattern's tail at most, nowhere near the junk's size.
     EXPECT_LE(m_device.BufferCapacity(), 2 * CCustomDevice::kReceiveSlice);
@@ -274,7 +263,7 @@ TEST(CustomUdp, PressSendsADatagramAndPatternsPostAndDisconnectClosesTheSocket)
                               device.DispatchEvents();
                               return device.Posted().size() >= 2;
                           }));
-    EXPECT_EQ(device.Posted()[0].channel, 77u);
+    EXPECT_EQ(device.Posted()[0], "SetItemState(77, 2, 0, 0)");
 
     // Disconnect lets go of the socket as the other links do; a new Connect opens it again.
     device.Disconnect();
@@ -361,8 +350,8 @@ TEST_F(CustomSerial, PressReachesThePtyAndItsPatternPosts)
                               device.DispatchEvents();
                               return device.Posted().size() >= 2;
                           }));
-    EXPECT_EQ(device.Posted()[0].channel, 77u);
-    EXPECT_EQ(device.Posted()[1].channel, 78u);
+    EXPECT_EQ(device.Posted()[0], "SetItemState(77, 2, 0, 0)");
+    EXPECT_EQ(device.Posted()[1], "SetItemValue(78, 16777216)");
 
     device.Disconnect();
     EXPECT_TRUE(WaitUntil(10000, [&] { return device.GetState() == CAbstractDevice::StateIdle; }));
