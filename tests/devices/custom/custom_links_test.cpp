@@ -86,16 +86,12 @@ TEST_F(CustomTcp, PressReleaseAndRepeatSendTheChannelBytes)
     ASSERT_TRUE(m_peer.WaitBytes(kCommand.size(), 10000));
     EXPECT_EQ(m_peer.Bytes(), kCommand);
 
+    // Three times, and no more: the release sent after it comes next.
     m_peer.Clear();
     EXPECT_TRUE(m_device.Press(3, nullptr));
-    ASSERT_TRUE(m_peer.WaitBytes(3, 10000));
-    usleep(50 * 1000);
-    EXPECT_EQ(m_peer.Bytes(), PeerText("RRR"));
-
-    m_peer.Clear();
     EXPECT_TRUE(m_device.Release(2, nullptr));
-    ASSERT_TRUE(m_peer.WaitBytes(4, 10000));
-    EXPECT_EQ(m_peer.Bytes(), PeerText("OFF\r"));
+    ASSERT_TRUE(m_peer.WaitBytes(7, 10000));
+    EXPECT_EQ(m_peer.Bytes(), PeerText("RRROFF\r"));
 
     // The wrong kind for the operation, or no such channel: nothing sent.
     m_peer.Clear();
@@ -105,28 +101,44 @@ TEST_F(CustomTcp, PressReleaseAndRepeatSendTheChannelBytes)
     EXPECT_FALSE(m_device.Press(99, nullptr));
     EXPECT_FALSE(m_device.Hold(1, 5));
     EXPECT_FALSE(m_device.SetValue(1, nullptr));
-    usleep(50 * 1000);
-    EXPECT_TRUE(m_peer.Bytes().empty());
+    // The press sent after them is all the peer gets.
+    EXPECT_TRUE(m_device.Press(1, nullptr));
+    ASSERT_TRUE(m_peer.WaitBytes(kCommand.size(), 10000));
+    EXPECT_EQ(m_peer.Bytes(), kCommand);
 }
 
 TEST_F(CustomTcp, HoldSendsAbove500MsThenEvery505)
 {
     // Ticks of 5 ms: the first send on the tick at 505 ms, the next at 1010 ms.
+    // The hold's bytes, and the markers the test sends after a tick on which nothing is due: once
+    // a marker has arrived, a send of that tick would have too.
+    const uint8_t marker = '#';
+    size_t markers = 0;
+    auto count = [&](bool ofMarkers)
+    {
+        const std::vector<uint8_t> bytes = m_peer.Bytes();
+        const size_t marked = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), marker));
+        return ofMarkers ? marked : bytes.size() - marked;
+    };
     std::vector<int> sentAt;
     size_t seen = 0;
     for (int tick = 1; tick <= 210; ++tick)
     {
         EXPECT_TRUE(m_device.Hold(4, 5));
         if (tick == 100 || tick == 201)
-            usleep(30 * 1000); // a send here would show by now (or at the next look)
+        {
+            EXPECT_TRUE(m_device.SendToTransport(&marker, 1));
+            ++markers;
+            EXPECT_TRUE(WaitUntil(10000, [&] { return count(true) >= markers; }));
+        }
         if (tick == 101 || tick == 202)
         {
             // The send due on this tick may reach the peer late on a busy machine.
-            WaitUntil(10000, [&] { return m_peer.Bytes().size() > seen; });
+            WaitUntil(10000, [&] { return count(false) > seen; });
         }
         if (tick == 100 || tick == 101 || tick == 201 || tick == 202)
         {
-            size_t now = m_peer.Bytes().size();
+            size_t now = count(false);
             if (now > seen)
                 sentAt.push_back(tick * 5);
             seen = now;
