@@ -174,9 +174,9 @@ TEST_F(DomintellLink, CommandLinesOut)
     EXPECT_FALSE(device.Press(99, nullptr));
     EXPECT_FALSE(device.Hold(1, 100));
     // Nothing of the refused ones went out: the press sent after them is all the master gets.
-    EXPECT_EQ(Sent(
-                  true, [&] { return device.Press(2, nullptr); }, 15),
-              "BIR00000A-2%I\r\n");
+    EXPECT_TRUE(device.Press(2, nullptr));
+    ASSERT_TRUE(peer.WaitBytes(15, 10000));
+    EXPECT_EQ(Text(peer.Bytes()), "BIR00000A-2%I\r\n");
 }
 
 TEST_F(DomintellLink, StatusLinesBecomeValues)

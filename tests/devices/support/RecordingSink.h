@@ -5,8 +5,8 @@
 // will, never the record itself.
 //
 // Lines are the call's name and its arguments: the channel (the low half of the address), then
-// the rest as the interface gets them. Floats print with %g (more digits when %g loses some), colours as 0xRRGGBBAA, texts in
-// double quotes as UTF-8 (null for a null text).
+// the rest as the interface gets them. Floats print with %g (more digits when %g would lose
+// some), colours as 0xRRGGBBAA, texts in double quotes as UTF-8 (null for a null text).
 //
 //   SetItemValue(7, 25.5)           SetItemText(7, 0, "On")         SetItemState(7, 0, 1, 0)
 //   ShowPopup("Menu", null)         ListBoxSetRowText(3, 12, "Song") EditBoxCommand(50)
