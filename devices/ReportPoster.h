@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "devices/AbstractChannel.h"
 #include "devices/DeviceEvent.h"
@@ -22,6 +23,11 @@ class CAbstractDevice;
 // and stores in one step, and posts nothing for a send-only channel (the value is stored all the
 // same). The kinds that need a text or an object never reach a driver that posts numbers: the
 // loader refuses such channels (CAbstractDevice::AcceptsReportKind).
+//
+// Texts for items go through PostText, the one place that lays a text record out the way the
+// drain reads it (the state in the value, the wide text in the argument):
+//
+//     m_poster.PostText(channel->GetId(), EventSetItemText, 0, WideText(AnsiToWideN(bytes, n)));
 class CReportPoster
 {
 public:
@@ -32,6 +38,13 @@ public:
     static CDeviceEvent MakeEvent(uint32_t channel, uint8_t kind, double value);
 
     void Post(uint32_t channel, uint8_t kind, double value);
+
+    // A wide text made with new[] (the string functions' copies), owned until the record takes it.
+    using WideText = std::unique_ptr<char16_t[]>;
+    // The record that sets (kind 4) or appends (kind 5) a text on a state of the bound items
+    // (-1 for every state). The record owns the text; a null text reaches the items as null.
+    static CDeviceEvent MakeTextEvent(uint32_t channel, uint8_t kind, int32_t state, WideText text);
+    void PostText(uint32_t channel, uint8_t kind, int32_t state, WideText text);
 
     // Stores the value; posts it when it differs from the one stored before. True when posted.
     template <class T> bool PostIfChanged(uint32_t channel, uint8_t kind, std::atomic<T>& stored, T value)

@@ -1,24 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "common/StringFunctions.h"
 #include "devices/AbstractDevice.h"
 #include "devices/AbstractTransport.h"
+#include "devices/support/RecordingSink.h"
 #include "platform/Clock.h"
 
 namespace
 {
-// A device that records what its drain carries out, in order.
+// A device that notes each record its drain takes, in order, with the address formed for it.
+// These tests are about the ring itself (order, growth, the address, records posted during a
+// drain), so they look at the records as taken; what a record's payload does at the interface
+// is seen through the real dispatcher and a recording sink (FreesOnlyOwnedPayloads below).
 class CRecordingDevice : public CAbstractDevice
 {
 public:
     std::vector<CDeviceEvent> seen;
     std::vector<uint32_t> addresses;
-    // Payload texts as they were during the call: the drain frees them afterwards.
-    std::vector<std::u16string> wideArguments;
     int timerFired = 0;
 
     void OnTimer() override { ++timerFired; }
@@ -28,8 +31,20 @@ protected:
     {
         seen.push_back(event);
         addresses.push_back(address);
-        wideArguments.push_back(event.ArgumentWide() ? event.ArgumentWide() : u"");
     }
+};
+
+// A device whose drain runs the real dispatcher into a recording sink.
+class CSinkDevice : public CAbstractDevice
+{
+public:
+    CSinkDevice() { SetDialogSystem(&sink); }
+    ~CSinkDevice() override
+    {
+        DispatchEvents();
+        SetDialogSystem(nullptr);
+    }
+    device_test::CRecordingSink sink;
 };
 
 // A transport whose link state the test sets; it connects nothing.
@@ -139,8 +154,10 @@ TEST(DeviceRing, UnknownKindsAreConsumedWithoutEffect)
 
 TEST(DeviceRing, FloatValuesTravelAsBits)
 {
-    CDeviceEvent event = CDeviceEvent::MakeFloat(1, EventSetItemValue, -12.75f);
-    EXPECT_EQ(event.ValueAsFloat(), -12.75f);
+    CSinkDevice device;
+    device.PostEvent(CDeviceEvent::MakeFloat(1, EventSetItemValue, -12.75f));
+    device.DispatchEvents();
+    EXPECT_EQ(device.sink.Calls(), std::vector<std::string>{"SetItemValue(1, -12.75)"});
 }
 
 // The drain frees exactly what the poster handed over: a number in a payload-carrying kind is
@@ -149,8 +166,7 @@ TEST(DeviceRing, FloatValuesTravelAsBits)
 TEST(DeviceRing, FreesOnlyOwnedPayloads)
 {
     {
-        CRecordingDevice device;
-        device.SetDialogSystem(FakeSystem());
+        CSinkDevice device;
         device.PostEvent(CDeviceEvent::Make(1, EventShowPage, 0x1234));       // a number, not owned
         device.PostEvent(CDeviceEvent::Make(1, EventSetItemText, 0, 0xBEEF)); // likewise
         CDeviceEvent text = CDeviceEvent::Make(2, EventSetItemText, 1);
@@ -161,10 +177,10 @@ TEST(DeviceRing, FreesOnlyOwnedPayloads)
         popup.SetArgumentText(StrDup("Main"));
         device.PostEvent(popup);
         device.DispatchEvents();
-        ASSERT_EQ(device.seen.size(), 4u);
-        EXPECT_EQ(device.seen[0].ValueNarrow(), nullptr);
-        EXPECT_EQ(device.seen[1].ArgumentWide(), nullptr);
-        EXPECT_EQ(device.wideArguments[2], u"Hall");
+        // The numbers reach the interface as no text at all.
+        EXPECT_EQ(device.sink.Calls(), (std::vector<std::string>{"ShowPage(null)", "SetItemText(1, 0, null)",
+                                                                 "SetItemText(2, 1, \"Hall\")",
+                                                                 "ShowPopup(\"Lights\", \"Main\")"}));
     }
     {
         // Deleted with records in its ring: their payloads are freed on the way (the base's drain

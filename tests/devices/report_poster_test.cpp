@@ -4,59 +4,48 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/StringFunctions.h"
 
 namespace
 {
 using toolkit_test::CClockDevice;
 
-CDeviceEventSink* FakeSystem()
-{
-    // The device only compares it with null before handing the record to DispatchEvent.
-    return reinterpret_cast<CDeviceEventSink*>(uintptr_t{0x10});
-}
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-TEST(ReportPoster, FloatBitsForTheFloatKindsIntegersOtherwise)
+// What the interface receives for a number posted with each report kind: float kinds carry the
+// value, the others an integer (truncated) in the field the drain reads first.
+TEST(ReportPoster, FloatsForTheFloatKindsIntegersOtherwise)
 {
     struct Case
     {
         uint8_t kind;
         double value;
-        uint32_t word;
+        const char* received;
     };
     const Case cases[] = {
-        {EventSetItemValue, 42.5, FloatBits(42.5f)},
-        {EventSetSliderValue, 3, FloatBits(3.0f)},
-        {EventStepItemValue, -1, FloatBits(-1.0f)},
-        {EventSetItemState, 3.9, 3},
-        {EventSetItemEnabled, 1, 1},
-        {EventSetItemFillColor, 4294967295.0, 0x80000000u}, // beyond int32: the conversion's own pattern
-        {EventSetItemState, -2, 0xFFFFFFFEu},
-        {EventListBoxSetIndent, 0, 0},
+        {EventSetItemValue, 42.5, "SetItemValue(9, 42.5)"},
+        {EventSetSliderValue, 3, "SetSliderValue(9, 3)"},
+        {EventStepItemValue, -1, "StepItemValue(9, -1)"},
+        {EventSetItemState, 3.9, "SetItemState(9, 3, 0, 0)"},
+        {EventSetItemEnabled, 1, "SetItemEnabled(9, true)"},
+        // Beyond int32: the conversion's own pattern.
+        {EventSetItemFillColor, 4294967295.0, "SetItemFillColor(9, -2147483648, 0x00000000)"},
+        {EventSetItemState, -2, "SetItemState(9, -2, 0, 0)"},
+        {EventListBoxSetIndent, 0, "ListBoxSetIndent(9, 0)"},
     };
     for (const Case& c : cases)
     {
-        CDeviceEvent event = CReportPoster::MakeEvent(9, c.kind, c.value);
-        EXPECT_EQ(event.channel, 9u);
-        EXPECT_EQ(event.kind, c.kind);
-        EXPECT_EQ(static_cast<uint32_t>(event.value), c.word) << int(c.kind) << " " << c.value;
-        EXPECT_EQ(event.argument, 0u);
-        EXPECT_EQ(event.second, 0u);
-        EXPECT_EQ(event.owned, CDeviceEvent::OwnsNothing);
+        CClockDevice device;
+        CReportPoster(device).Post(9, c.kind, c.value);
+        device.DispatchEvents();
+        EXPECT_EQ(device.sink.Calls(), std::vector<std::string>{c.received}) << int(c.kind) << " " << c.value;
     }
 }
 
 TEST(ReportPoster, PostsOnlyWhenTheValueChanged)
 {
     CClockDevice device;
-    device.SetDialogSystem(FakeSystem());
     CReportPoster poster(device);
     CAbstractChannel channel(4, 6, EventSetItemValue, DirectionBoth);
     CAbstractChannel sendOnly(5, 6, EventSetItemValue, DirectionSendOnly);
@@ -76,12 +65,23 @@ TEST(ReportPoster, PostsOnlyWhenTheValueChanged)
 
     poster.Post(8, EventSetItemValue, 1); // unconditional
     device.DispatchEvents();
-    ASSERT_EQ(device.posted.size(), 4u);
-    EXPECT_EQ(device.posted[0].channel, 4u);
-    EXPECT_FLOAT_EQ(device.posted[0].ValueAsFloat(), 7.0f);
-    EXPECT_FLOAT_EQ(device.posted[1].ValueAsFloat(), -3.0f);
-    EXPECT_EQ(device.posted[2].channel, 6u);
-    EXPECT_EQ(device.posted[2].value, 2u);
-    EXPECT_EQ(device.posted[3].channel, 8u);
+    EXPECT_EQ(device.sink.Calls(),
+              (std::vector<std::string>{"SetItemValue(4, 7)", "SetItemValue(4, -3)",
+                                        "SetItemState(6, 2, 0, 0)", "SetItemValue(8, 1)"}));
+}
+
+// A text reaches the item with its state and its characters, whichever state is named; a
+// record without a text hands the item a null, never a number.
+TEST(ReportPoster, TextsReachTheItemWithTheirState)
+{
+    CClockDevice device;
+    CReportPoster poster(device);
+    poster.PostText(7, EventSetItemText, 0, CReportPoster::WideText(WStrDup(u"On")));
+    poster.PostText(7, EventAppendItemText, -1, CReportPoster::WideText(WStrDup(u"!\u00E9")));
+    poster.PostText(7, EventSetItemText, 3, nullptr);
+    device.DispatchEvents();
+    EXPECT_EQ(device.sink.Calls(),
+              (std::vector<std::string>{"SetItemText(7, 0, \"On\")", "AppendItemText(7, -1, \"!\xC3\xA9\")",
+                                        "SetItemText(7, 3, null)"}));
 }
 } // namespace

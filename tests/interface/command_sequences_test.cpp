@@ -2,6 +2,7 @@
 // sequences at load, and the item timer playing them entry by entry on a real TCP link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -113,18 +114,37 @@ protected:
             item.OnTimer(kTick);
     }
 
-    // What the peer got so far, once it has at least `count` bytes and nothing more came soon.
+    // What the peer got so far from the item, at least `count` bytes. A marker byte sent on the
+    // same link after the ticks is the barrier: once it has arrived, so has everything the ticks
+    // sent before it. The markers are left out of the answer.
     std::string Received(size_t count)
     {
-        m_peer.WaitBytes(count, 10000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        auto bytes = m_peer.Bytes();
-        return std::string(bytes.begin(), bytes.end());
+        const uint8_t marker = '#';
+        ++m_markers;
+        EXPECT_TRUE(m_custom->SendToTransport(&marker, 1));
+        std::string text;
+        for (int waited = 0; waited < 10000; ++waited)
+        {
+            const auto bytes = m_peer.Bytes();
+            text.assign(bytes.begin(), bytes.end());
+            if (static_cast<size_t>(std::count(text.begin(), text.end(), '#')) >= m_markers)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        text.erase(std::remove(text.begin(), text.end(), '#'), text.end());
+        EXPECT_GE(text.size(), count);
+        return text;
+    }
+    void ClearPeer()
+    {
+        m_peer.Clear();
+        m_markers = 0;
     }
 
     TcpPeer m_peer;
     CVector m_devices{4};
     CCustomTCPDevice* m_custom = nullptr;
+    size_t m_markers = 0;
 };
 
 TEST_F(CommandSequences, AddressesAreSortedAndUselessOnesDropped)
@@ -217,7 +237,7 @@ TEST_F(CommandSequences, HoldEntriesRepeatWhileHeldAndJoinAfterTheirDelay)
     Ticks(item, 5);
     EXPECT_EQ(Received(203).size(), 203u);
     EXPECT_EQ(item.m_holdSequence.heldMs, 0u);
-    m_peer.Clear();
+    ClearPeer();
     PressItemChannels(&item);
     item.m_flags |= ItemFlagPressed;
     Ticks(item, 2);

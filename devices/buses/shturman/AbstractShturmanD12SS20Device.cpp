@@ -270,9 +270,9 @@ void CAbstractShturmanD12SS20Device::PostTime(uint8_t module, const uint8_t* rep
     if (!c)
         return;
     const std::string text = Codec::TimeText(reply[0], reply[1], reply[2]);
-    CDeviceEvent event = CDeviceEvent::Make(c->GetId(), EventSetItemText);
-    event.SetValueText(AnsiToWideN(text.data(), static_cast<int32_t>(text.size())));
-    PostEvent(event);
+    // The time shows as the text of state 0 of the bound items.
+    m_poster.PostText(c->GetId(), EventSetItemText, 0,
+                      CReportPoster::WideText(AnsiToWideN(text.data(), static_cast<int32_t>(text.size()))));
 }
 
 void CAbstractShturmanD12SS20Device::ApplyStatus(uint8_t module, uint8_t subIndex, uint8_t value)

@@ -1,8 +1,10 @@
 #include "devices/buses/smartbus/AbstractSmartBusDevice.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/NerulanValue.h"
+#include "devices/ReportPoster.h"
 #include "platform/Clock.h"
 #include "platform/FloatToInt.h"
 
@@ -215,15 +217,14 @@ void CAbstractSmartBusDevice::PostValue(uint32_t channel, float value)
 
 void CAbstractSmartBusDevice::PostText(uint32_t channel, const SmartBusUpdate& update)
 {
-    CDeviceEvent event = CDeviceEvent::Make(channel, EventSetItemText);
+    CReportPoster::WideText text;
     if (update.hasText)
     {
-        char16_t* text = new char16_t[update.text.size() + 1];
-        std::memcpy(text, update.text.data(), update.text.size() * sizeof(char16_t));
+        text.reset(new char16_t[update.text.size() + 1]);
+        std::memcpy(text.get(), update.text.data(), update.text.size() * sizeof(char16_t));
         text[update.text.size()] = 0;
-        event.SetArgumentText(text);
     }
-    PostEvent(event);
+    CReportPoster(*this).PostText(channel, EventSetItemText, 0, std::move(text));
 }
 
 void CAbstractSmartBusDevice::UpdateChannels(const SmartBusUpdate& update)

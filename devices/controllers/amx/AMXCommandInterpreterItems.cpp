@@ -1,10 +1,13 @@
 // The commands that change items named by a text-address channel: texts, states, colours,
 // alignments, icons, images, opacity, enabling and visibility.
 #include "common/StringFunctions.h"
+#include "devices/ReportPoster.h"
 #include "devices/controllers/amx/AMXColor.h"
 #include "devices/controllers/amx/AMXCommandInterpreter.h"
 #include "devices/controllers/amx/AMXCommandKeyword.h"
 #include "devices/controllers/amx/AMXHexText.h"
+
+#include <utility>
 
 void CAMXCommandInterpreter::ExecuteItemTextCommand(int32_t keyword, uint16_t port, char* cursor)
 {
@@ -16,12 +19,10 @@ void CAMXCommandInterpreter::ExecuteItemTextCommand(int32_t keyword, uint16_t po
     Skip(cursor);
     bool hex = keyword == AmxUnicodeText || keyword == AmxAppendUnicodeText;
     bool append = keyword == AmxAppendText || keyword == AmxAppendUnicodeText;
-    char16_t* text = hex ? HexToWide(cursor) : AnsiToWide(cursor);
-    CDeviceEvent event = CDeviceEvent::Make(
-        static_cast<uint32_t>(channel), append ? EventAppendItemText : EventSetItemText, StateWord(state));
-    if (text)
-        event.SetArgumentText(text);
-    Post(event);
+    CReportPoster::WideText text(hex ? HexToWide(cursor) : AnsiToWide(cursor));
+    Post(CReportPoster::MakeTextEvent(static_cast<uint32_t>(channel),
+                                      append ? EventAppendItemText : EventSetItemText,
+                                      static_cast<int32_t>(StateWord(state)), std::move(text)));
 }
 
 void CAMXCommandInterpreter::ExecuteOldTextCommand(int32_t keyword, uint16_t port, char* cursor)
@@ -42,10 +43,9 @@ void CAMXCommandInterpreter::ExecuteOldTextCommand(int32_t keyword, uint16_t por
     if (channel < 0)
         return;
     PipeToNewline(cursor);
-    CDeviceEvent event = CDeviceEvent::Make(static_cast<uint32_t>(channel), EventSetItemText, StateWord(0));
-    if (char16_t* text = AnsiToWide(cursor))
-        event.SetArgumentText(text);
-    Post(event);
+    Post(CReportPoster::MakeTextEvent(static_cast<uint32_t>(channel), EventSetItemText,
+                                      static_cast<int32_t>(StateWord(0)),
+                                      CReportPoster::WideText(AnsiToWide(cursor))));
 }
 
 void CAMXCommandInterpreter::ExecuteItemCommand(int32_t keyword, uint16_t port, char* cursor)

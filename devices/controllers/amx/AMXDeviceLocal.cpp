@@ -5,6 +5,7 @@
 
 #include "common/StringFunctions.h"
 #include "devices/DeviceEventSink.h"
+#include "devices/ReportPoster.h"
 #include "devices/controllers/amx/AMXDevice.h"
 
 namespace
@@ -144,9 +145,8 @@ void CAMXDevice::UpdateClockChannel(CAMXChannel& channel, const std::tm& now)
     default:
         return;
     }
-    CDeviceEvent event = CDeviceEvent::Make(channel.GetId(), EventSetItemText, 0);
-    event.SetArgumentText(AnsiToWide(text));
-    PostEvent(event);
+    CReportPoster(*this).PostText(channel.GetId(), EventSetItemText, 0,
+                                  CReportPoster::WideText(AnsiToWide(text)));
 }
 
 void CAMXDevice::RunLocalAction(const CAMXChannel& channel)

@@ -167,9 +167,10 @@ void CCrestronDevice::PostJoinChange(const CrestronJoin& join)
             continue;
         if (join.kind == CCrestronCodec::JoinSerial)
         {
-            CDeviceEvent event = CDeviceEvent::Make(c->GetId(), EventSetItemText);
-            event.SetValueText(AnsiToWideN(join.text.data(), static_cast<int32_t>(join.text.size())));
-            PostEvent(event);
+            // The text of state 0 of the bound items.
+            m_poster.PostText(c->GetId(), EventSetItemText, 0,
+                              CReportPoster::WideText(
+                                  AnsiToWideN(join.text.data(), static_cast<int32_t>(join.text.size()))));
             continue;
         }
         if (c->m_value.exchange(join.value) == join.value)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/StringFunctions.h"
+#include "devices/ReportPoster.h"
 #include "devices/controllers/xbmc/XBMCDevice.h"
 
 namespace
@@ -218,9 +219,8 @@ void CXBMCDevice::PostText(uint8_t xbmcKind, const std::string& text)
     CXBMCChannel* channel = FindFeedbackChannel(xbmcKind);
     if (!channel)
         return;
-    CDeviceEvent event = CDeviceEvent::Make(channel->GetId(), EventSetItemText, static_cast<uint32_t>(-1));
-    event.SetArgumentText(WideCopy(text));
-    PostEvent(event);
+    CReportPoster(*this).PostText(channel->GetId(), EventSetItemText, -1,
+                                  CReportPoster::WideText(WideCopy(text)));
 }
 
 void CXBMCDevice::ClearList()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,21 +72,17 @@ protected:
         ASSERT_TRUE(master.WaitCommand(0x0001, 10000, before)) << text;
         EXPECT_EQ(master.Messages().back().id, id) << text;
     }
-    // The first drained event of this kind, waiting for it.
-    bool WaitEvent(uint8_t kind, Event& found)
+    // The first call of this operation the interface received, waiting for it.
+    bool WaitCall(const std::string& name, std::string& found)
     {
         return Tick(
             [&]
             {
-                for (const Event& e : device->events)
-                {
-                    if (e.kind == kind)
-                    {
-                        found = e;
-                        return true;
-                    }
-                }
-                return false;
+                const std::vector<std::string> calls = device->sink.Calls(name);
+                if (calls.empty())
+                    return false;
+                found = calls[0];
+                return true;
             });
     }
 
@@ -96,31 +93,31 @@ protected:
 TEST_F(AmxCommandLink, TextCommandSetsTheTextOfItsAddressInAllStates)
 {
     Command(1, "^TXT-5,0,Hello");
-    Event text;
-    ASSERT_TRUE(WaitEvent(EventSetItemText, text));
-    EXPECT_EQ(text.channel, kTextFive);
-    EXPECT_EQ(static_cast<uint32_t>(text.value), 0xFFFFFFFFu); // every state
-    EXPECT_EQ(text.text, u"Hello");
+    std::string text;
+    ASSERT_TRUE(WaitCall("SetItemText", text));
+    EXPECT_EQ(text, "SetItemText(" + std::to_string(kTextFive) + ", -1, \"Hello\")"); // every state
     EXPECT_EQ(device->Commands(), std::vector<std::string>{"1:^TXT-5,0,Hello"});
 
-    // The same address on a port with no such text address changes nothing.
-    device->events.clear();
+    // The same address on a port with no such text address changes nothing: once the text sent
+    // after it has arrived, it is the only call.
+    device->sink.Clear();
     Command(2, "^TXT-5,0,Other");
-    for (int i = 0; i < 20; ++i)
-        device->Update();
-    EXPECT_TRUE(device->events.empty());
+    Command(1, "^TXT-5,0,After");
+    ASSERT_TRUE(WaitCall("SetItemText", text));
+    EXPECT_EQ(device->sink.Calls(),
+              std::vector<std::string>{"SetItemText(" + std::to_string(kTextFive) + ", -1, \"After\")"});
 }
 
 TEST_F(AmxCommandLink, ListRowGivenAChannelPushesThatChannelWhenPressed)
 {
     const uint16_t lastId = master.Messages().back().id;
     Command(1, "QVLB_CHANNEL-10,3,2,55");
-    Event row;
-    ASSERT_TRUE(WaitEvent(EventListBoxSetRowChannel, row));
-    EXPECT_EQ(row.channel, kListBox);
-    EXPECT_EQ(static_cast<uint32_t>(row.value), 3u);
+    std::string row;
+    ASSERT_TRUE(WaitCall("ListBoxSetRowChannel", row));
+    const std::string rowThree = "ListBoxSetRowChannel(" + std::to_string(kListBox) + ", 3, ";
+    ASSERT_EQ(row.compare(0, rowThree.size(), rowThree), 0) << row;
     // The row's channel address: this device's id, then the channel made for port 2 channel 55.
-    const uint32_t address = static_cast<uint32_t>(row.argument);
+    const uint32_t address = static_cast<uint32_t>(std::stoul(row.substr(rowThree.size()), nullptr, 16));
     EXPECT_EQ(address >> 16, device->GetId());
     const uint16_t rowChannel = static_cast<uint16_t>(address & 0xFFFF);
     EXPECT_NE(rowChannel, kTextFive);
@@ -144,10 +141,11 @@ TEST_F(AmxCommandLink, ListRowGivenAChannelPushesThatChannelWhenPressed)
     EXPECT_EQ(master.Leftover(), 0u);
 
     // The same row channel again finds the channel already made.
-    device->events.clear();
+    device->sink.Clear();
     Command(1, "QVLB_CHANNEL-10,4,2,55");
-    ASSERT_TRUE(WaitEvent(EventListBoxSetRowChannel, row));
-    EXPECT_EQ(static_cast<uint32_t>(row.value), 4u);
-    EXPECT_EQ(static_cast<uint32_t>(row.argument), address);
+    ASSERT_TRUE(WaitCall("ListBoxSetRowChannel", row));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "ListBoxSetRowChannel(%u, 4, 0x%08X)", kListBox, address);
+    EXPECT_EQ(row, expected);
 }
 } // namespace

@@ -106,14 +106,10 @@ protected:
         std::vector<Message> all = master.Messages();
         return std::vector<Message>(all.begin() + static_cast<long>(before), all.end());
     }
-    bool HasEvent(uint8_t kind, uint32_t channel, float value)
+    // The items of the channel received this value.
+    bool HasValue(uint32_t channel, const char* value) const
     {
-        for (const Event& e : device->events)
-        {
-            if (e.kind == kind && e.channel == channel && e.number == value)
-                return true;
-        }
-        return false;
+        return device->sink.Holds("SetItemValue(" + std::to_string(channel) + ", " + value + ")");
     }
 
     AmxMaster master;
@@ -246,10 +242,10 @@ TEST_F(AmxLink, FeedbackLevelsCommandsAndPingsAreTakenAndAnswered)
         ASSERT_EQ(answer.size(), 1u) << c.name;
         EXPECT_EQ(answer[0].bytes, PanelFrame(0x0001, {}, 0x0200, id, 5, kPanel)) << c.name;
     }
-    ASSERT_TRUE(Tick([&] { return device->events.size() >= 3; }));
-    EXPECT_TRUE(HasEvent(EventSetItemValue, 1, 1.0f));
-    EXPECT_TRUE(HasEvent(EventSetItemValue, 2, -2.0f));
-    EXPECT_TRUE(HasEvent(EventSetItemValue, 1, 0.0f));
+    ASSERT_TRUE(Tick([&] { return device->sink.Count() >= 3; }));
+    EXPECT_TRUE(HasValue(1, "1"));
+    EXPECT_TRUE(HasValue(2, "-2"));
+    EXPECT_TRUE(HasValue(1, "0"));
     EXPECT_EQ(device->Commands(), std::vector<std::string>{"2:PAGE-"});
 
     const uint16_t ping = 0x7777;
@@ -270,7 +266,7 @@ TEST_F(AmxLink, FeedbackLevelsCommandsAndPingsAreTakenAndAnswered)
     EXPECT_EQ(reply[0].id, 0x301);
     EXPECT_EQ(reply[1].command, 0x0581);
     EXPECT_EQ(reply[1].id, 0x302);
-    ASSERT_TRUE(Tick([&] { return HasEvent(EventSetItemValue, 4, 1.0f); }));
+    ASSERT_TRUE(Tick([&] { return HasValue(4, "1"); }));
 }
 
 TEST_F(AmxLink, AFrameIsTakenOnlyOnceItsChecksumArrives)
@@ -291,8 +287,8 @@ TEST_F(AmxLink, SilenceDropsTheLinkAndItReopensFiveSecondsLater)
     const uint32_t t0 = device->RealNow();
     device->SetDeviceTime(t0);
     master.Send(0x0006, Words({kPanel, 1, 5, 17}));
-    ASSERT_TRUE(Tick([&] { return HasEvent(EventSetItemValue, 1, 1.0f); }));
-    device->events.clear();
+    ASSERT_TRUE(Tick([&] { return HasValue(1, "1"); }));
+    device->sink.Clear();
     device->SetDeviceTime(t0 + 10000);
     device->Update();
     EXPECT_EQ(device->GetState(), CAbstractDevice::StateOnline);
@@ -303,7 +299,7 @@ TEST_F(AmxLink, SilenceDropsTheLinkAndItReopensFiveSecondsLater)
     device->Update();
     ASSERT_TRUE(master.WaitClientGone(10000));
     device->Update();
-    EXPECT_FALSE(HasEvent(EventSetItemValue, 1, 0.0f));
+    EXPECT_FALSE(HasValue(1, "0"));
     device->SetDeviceTime(t0 + 10001 + 5000);
     device->Update();
     EXPECT_EQ(master.Accepted(), 1);
@@ -324,11 +320,11 @@ TEST_F(AmxLink, LosingTheLinkWhileOnlineClearsTheFeedback)
 {
     ConnectAndWelcome();
     master.CloseClient();
-    ASSERT_TRUE(Tick([&] { return HasEvent(EventSetItemValue, 1, 0.0f); }));
-    EXPECT_TRUE(HasEvent(EventSetItemValue, 2, 0.0f));
-    EXPECT_TRUE(HasEvent(EventSetItemValue, 3, 0.0f));
-    EXPECT_TRUE(HasEvent(EventSetItemValue, 4, 0.0f));
-    EXPECT_FALSE(HasEvent(EventSetItemValue, 5, 0.0f));
+    ASSERT_TRUE(Tick([&] { return HasValue(1, "0"); }));
+    EXPECT_TRUE(HasValue(2, "0"));
+    EXPECT_TRUE(HasValue(3, "0"));
+    EXPECT_TRUE(HasValue(4, "0"));
+    EXPECT_FALSE(HasValue(5, "0"));
     EXPECT_EQ(device->GetState(), CAbstractDevice::StateIdle);
 }
 
@@ -377,7 +373,7 @@ TEST_F(AmxLink, LoginThenEveryMessageGoesEnvelopedBothWays)
     EXPECT_TRUE(ack[0].enveloped);
     EXPECT_EQ(ack[0].command, 0x0001);
     EXPECT_EQ(ack[0].id, id);
-    ASSERT_TRUE(Tick([&] { return HasEvent(EventSetItemValue, 1, 1.0f); }));
+    ASSERT_TRUE(Tick([&] { return HasValue(1, "1"); }));
     CNerulanValue none;
     std::vector<Message> push = During([&] { device->Press(1, &none); }, 1);
     EXPECT_TRUE(push[0].enveloped);

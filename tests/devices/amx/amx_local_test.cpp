@@ -2,9 +2,12 @@
 // and its modes), level presets and ramps, and the channels made at run time. No link is needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/NerulanValue.h"
 #include "devices/amx/support/AmxBlobs.h"
@@ -23,19 +26,21 @@ protected:
     {
         device.AddChannel(id, channelClass, 1, 0, static_cast<uint32_t>(blob.size()), blob.data());
     }
-    std::vector<Event> Tick()
+    // What the interface received from one tick.
+    std::vector<std::string> Tick()
     {
-        device.events.clear();
+        device.Take();
         device.Update();
         return device.Take();
     }
-    static std::vector<Event> OfKind(const std::vector<Event>& events, uint8_t kind)
+    // The calls of one operation (the text before the bracket).
+    static std::vector<std::string> Named(const std::vector<std::string>& calls, const std::string& name)
     {
-        std::vector<Event> out;
-        for (const Event& e : events)
+        std::vector<std::string> out;
+        for (const std::string& call : calls)
         {
-            if (e.kind == kind)
-                out.push_back(e);
+            if (call.compare(0, name.size() + 1, name + "(") == 0)
+                out.push_back(call);
         }
         return out;
     }
@@ -54,14 +59,14 @@ TEST_F(AmxLocal, ClockTextsAtAFixedLocalTime)
     {
         int hour, minute;
         uint32_t address;
-        const char16_t* text;
+        const char* text;
     };
     const Case cases[] = {
-        {13, 0, 142, u"01:00 PM"},       {13, 0, 141, u"01:00"},      {13, 0, 143, u"13:00"},
-        {13, 0, 151, u"Thursday"},       {13, 0, 152, u"03/03"},      {13, 0, 153, u"03/03"},
-        {13, 0, 154, u"03/03/2011"},     {13, 0, 155, u"03/03/2011"}, {13, 0, 156, u"March 03, 2011"},
-        {13, 0, 157, u"03 March, 2011"}, {13, 0, 158, u"2011/03/03"}, {0, 5, 142, u"00:05 AM"},
-        {0, 5, 141, u"00:05"},           {12, 30, 142, u"12:30 PM"},  {23, 59, 141, u"11:59"},
+        {13, 0, 142, "01:00 PM"},       {13, 0, 141, "01:00"},      {13, 0, 143, "13:00"},
+        {13, 0, 151, "Thursday"},       {13, 0, 152, "03/03"},      {13, 0, 153, "03/03"},
+        {13, 0, 154, "03/03/2011"},     {13, 0, 155, "03/03/2011"}, {13, 0, 156, "March 03, 2011"},
+        {13, 0, 157, "03 March, 2011"}, {13, 0, 158, "2011/03/03"}, {0, 5, 142, "00:05 AM"},
+        {0, 5, 141, "00:05"},           {12, 30, 142, "12:30 PM"},  {23, 59, 141, "11:59"},
     };
     for (const Case& c : cases)
     {
@@ -71,11 +76,10 @@ TEST_F(AmxLocal, ClockTextsAtAFixedLocalTime)
         const ByteList blob = NumberBlob(1, 0, c.address);
         clock.AddChannel(9, 0, 1, 0, static_cast<uint32_t>(blob.size()), blob.data());
         clock.Update();
-        const std::vector<Event> texts = OfKind(clock.Take(), EventSetItemText);
-        ASSERT_EQ(texts.size(), 1u) << c.address;
-        EXPECT_EQ(texts[0].channel, 9u);
-        EXPECT_EQ(texts[0].value, 0u); // the first state
-        EXPECT_EQ(texts[0].text, c.text) << c.address;
+        // The text of the first state.
+        EXPECT_EQ(Named(clock.Take(), "SetItemText"),
+                  std::vector<std::string>{"SetItemText(9, 0, \"" + std::string(c.text) + "\")"})
+            << c.address;
     }
 }
 
@@ -84,29 +88,21 @@ TEST_F(AmxLocal, AClockTextIsPostedAgainOnlyWhenTheMinuteChanges)
     Add(1, 0, NumberBlob(1, 0, 143));
     Add(2, 0, NumberBlob(1, 0, 145)); // no text for 144-150
     Add(3, 0, NumberBlob(1, 1, 143)); // not on port 0
-    EXPECT_EQ(OfKind(Tick(), EventSetItemText).size(), 1u);
-    EXPECT_EQ(OfKind(Tick(), EventSetItemText).size(), 0u);
+    EXPECT_EQ(Named(Tick(), "SetItemText"), std::vector<std::string>{"SetItemText(1, 0, \"13:00\")"});
+    EXPECT_EQ(Named(Tick(), "SetItemText").size(), 0u);
     device.SetLocalTime(2011, 3, 3, 13, 0, 4, 30);
-    EXPECT_EQ(OfKind(Tick(), EventSetItemText).size(), 0u);
+    EXPECT_EQ(Named(Tick(), "SetItemText").size(), 0u);
     device.SetLocalTime(2011, 3, 3, 13, 1, 4);
-    const std::vector<Event> texts = OfKind(Tick(), EventSetItemText);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].text, u"13:01");
+    EXPECT_EQ(Named(Tick(), "SetItemText"), std::vector<std::string>{"SetItemText(1, 0, \"13:01\")"});
 }
 
 TEST_F(AmxLocal, TheLinkStateIsPostedOnEveryTick)
 {
     Add(1, 1, NumberBlob(2, 0, 1));
     for (int i = 0; i < 2; ++i)
-    {
-        const std::vector<Event> values = OfKind(Tick(), EventSetItemValue);
-        ASSERT_EQ(values.size(), 1u);
-        EXPECT_EQ(values[0].number, 0.0f);
-    }
+        EXPECT_EQ(Named(Tick(), "SetItemValue"), std::vector<std::string>{"SetItemValue(1, 0)"});
     device.SetState(CAbstractDevice::StateOnline);
-    const std::vector<Event> values = OfKind(Tick(), EventSetItemValue);
-    ASSERT_EQ(values.size(), 1u);
-    EXPECT_EQ(values[0].number, 1.0f);
+    EXPECT_EQ(Named(Tick(), "SetItemValue"), std::vector<std::string>{"SetItemValue(1, 1)"});
 }
 
 class AmxKeyboard : public AmxLocal
@@ -125,18 +121,23 @@ protected:
     // The mode keys shown on (by id) and the state the mode level was sent to, after one tick.
     std::string Shown(int32_t* levelState = nullptr)
     {
-        const std::vector<Event> events = Tick();
+        const std::vector<std::string> calls = Tick();
         std::string on;
-        for (const Event& e : events)
+        for (uint32_t id = 20; id <= 29; ++id)
         {
-            if (e.kind == EventSetItemValue && e.number == 1.0f)
-                on += std::to_string(e.channel) + " ";
-            if (e.kind == EventSetItemState && levelState)
+            if (std::find(calls.begin(), calls.end(), "SetItemValue(" + std::to_string(id) + ", 1)") !=
+                calls.end())
+                on += std::to_string(id) + " ";
+        }
+        const std::vector<std::string> level = Named(calls, "SetItemState");
+        if (levelState && level.size() == 1)
+        {
+            // From and to are both the mode's state: the item shows it whatever it showed.
+            for (int32_t state = 0; state < 20; ++state)
             {
-                EXPECT_EQ(e.channel, 31u);
-                // From and to are both the mode's state: the item shows it whatever it showed.
-                EXPECT_EQ(e.value, e.argument);
-                *levelState = static_cast<int32_t>(e.argument);
+                const std::string both = std::to_string(state) + ", " + std::to_string(state);
+                if (level[0] == "SetItemState(31, " + both + ", 0)")
+                    *levelState = state;
             }
         }
         return on;
@@ -183,7 +184,6 @@ TEST_F(AmxKeyboard, OneShotModes)
 
 TEST_F(AmxKeyboard, AModeKeyShownOnSwitchesBackToModeZero)
 {
-    device.sink.holding = true;
     device.sink.heldState = 0;
     Press(21);
     EXPECT_EQ(device.GetKeyboardMode(), 1);
@@ -198,45 +198,55 @@ TEST_F(AmxKeyboard, KeyEvents)
     struct Case
     {
         uint16_t channel;
-        uint8_t kind;
+        const char* received; // empty: the interface gets nothing
     };
-    const Case cases[] = {{3, 54},  {4, 46},  {5, 47},  {6, 48},  {7, 49},  {8, 52},  {9, 53},
-                          {10, 44}, {11, 55}, {12, 56}, {13, 57}, {14, 58}, {15, 50}, {16, 51}};
+    // The keys 204 and 205 post the two kinds that reach no operation.
+    const Case cases[] = {
+        {3, "EditBoxCommand(54)"},
+        {4, ""},
+        {5, ""},
+        {6, "EditBoxCommand(48)"},
+        {7, "EditBoxCommand(49)"},
+        {8, "EditBoxCommand(52)"},
+        {9, "EditBoxCommand(53)"},
+        {10, "ClearFocusedEditBox()"},
+        {11, "ClearPageEditBoxes()"},
+        {12, "SendPageEditBoxes()"},
+        {13, "FocusNextEditBox()"},
+        {14, "FocusPreviousEditBox()"},
+        {15, "EditBoxCommand(50)"},
+        {16, "EditBoxCommand(51)"},
+    };
     for (const Case& c : cases)
     {
         Press(c.channel);
-        const std::vector<Event> events = Tick();
-        ASSERT_FALSE(events.empty()) << c.channel;
-        EXPECT_EQ(events[0].kind, c.kind) << c.channel;
-        EXPECT_EQ(events[0].channel, c.channel);
+        const std::vector<std::string> expected =
+            *c.received ? std::vector<std::string>{c.received} : std::vector<std::string>{};
+        EXPECT_EQ(Tick(), expected) << c.channel;
     }
     Press(2);
-    std::vector<Event> events = Tick();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events[0].kind, EventEditBoxInsertText);
-    EXPECT_EQ(events[0].text, u" ");
+    EXPECT_EQ(Tick(), std::vector<std::string>{"EditBoxInsertText(\" \")"});
 
     // 201: the held item's text, then its state by id (mode x 2 + 1).
-    device.sink.holding = true;
     device.sink.heldId = 0xFF000042;
+    device.sink.heldHasText = true;
     device.sink.heldText = u"q";
     device.sink.heldState = 0;
     Press(22);
     Tick();
     Press(1);
-    events = Tick();
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[0].kind, EventEditBoxInsertText);
-    EXPECT_EQ(events[0].text, u"q");
-    EXPECT_EQ(events[1].kind, EventSetItemStateById);
-    EXPECT_EQ(events[1].channel, 0xFF000042u);
-    EXPECT_EQ(events[1].value, 5u);
+    const std::vector<std::string> calls = Tick();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "EditBoxInsertText(\"q\")");
+    EXPECT_EQ(calls[1], "SetItemStateById(4278190146, 5)"); // 0xFF000042, mode 2
     // Nothing held: no text, the state goes to id 0.
-    device.sink.holding = false;
+    device.sink.heldId = 0;
+    device.sink.heldHasText = false;
+    device.sink.heldText.clear();
     Press(1);
-    events = OfKind(Tick(), EventSetItemStateById);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].channel, 0u);
+    const std::vector<std::string> later = Tick();
+    EXPECT_TRUE(Named(later, "EditBoxInsertText").empty());
+    EXPECT_EQ(Named(later, "SetItemStateById"), std::vector<std::string>{"SetItemStateById(0, 5)"});
 }
 
 TEST_F(AmxLocal, PresetsAndRamps)
@@ -245,11 +255,7 @@ TEST_F(AmxLocal, PresetsAndRamps)
     Add(2, 6, Join({{6}, LE16(2), LE16(7), LE32(static_cast<uint32_t>(-40)), LE32(0)})); // preset -40
     Add(3, 6, Join({{7}, LE16(2), LE16(7), LE32(5), LE32(250)}));                        // ramp +5 / 250 ms
     Press(2);
-    std::vector<Event> events = Tick();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, EventSetSliderValue);
-    EXPECT_EQ(events[0].channel, 1u);
-    EXPECT_EQ(events[0].number, -40.0f);
+    EXPECT_EQ(Tick(), std::vector<std::string>{"SetSliderValue(1, -40)"});
     Press(3);
     struct Step
     {
@@ -260,13 +266,9 @@ TEST_F(AmxLocal, PresetsAndRamps)
     for (const Step& s : steps)
     {
         device.Hold(3, s.elapsed);
-        events = Tick();
-        EXPECT_EQ(events.size(), s.steps ? 1u : 0u) << s.elapsed;
-        if (!events.empty())
-        {
-            EXPECT_EQ(events[0].kind, EventStepItemValue);
-            EXPECT_EQ(events[0].number, 5.0f);
-        }
+        const std::vector<std::string> expected =
+            s.steps ? std::vector<std::string>{"StepItemValue(1, 5)"} : std::vector<std::string>{};
+        EXPECT_EQ(Tick(), expected) << s.elapsed;
     }
 }
 

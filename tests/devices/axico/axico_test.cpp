@@ -155,7 +155,7 @@ TEST_F(AxicoSerial, HandshakeThenCommandsAndClose)
 {
     Handshake();
     // Placeholders until the states are known.
-    EXPECT_EQ(device.Events(), (std::vector<std::string>{"1 1 2", "2 1 18"}));
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(1, 2)", "SetItemValue(2, 18)"}));
     device.ClearEvents();
 
     // The switch's state is not known yet: nothing is sent.
@@ -164,7 +164,7 @@ TEST_F(AxicoSerial, HandshakeThenCommandsAndClose)
     ASSERT_TRUE(Tick(device, [&] { return device.StateOf(1) == 0; }));
     EXPECT_EQ(SentAfter([&] { EXPECT_TRUE(device.Release(1, nullptr)); }, 14), "S05010203111D\r");
     EXPECT_EQ(SentAfter([&] { EXPECT_TRUE(device.Release(1, nullptr)); }, 14), "S05010203000C\r");
-    EXPECT_EQ(device.Events(), (std::vector<std::string>{"1 1 0"}));
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(1, 0)"}));
     EXPECT_EQ(SentAfter([&] { EXPECT_TRUE(device.Release(3, nullptr)); }, 14), "S05070809112F\r");
     std::unique_ptr<CNerulanValue> level(CNerulanValue::NewInt(9));
     EXPECT_EQ(SentAfter([&] { EXPECT_TRUE(device.SetValue(2, level.get())); }, 14), "S05040506091E\r");
@@ -209,7 +209,8 @@ TEST_F(AxicoSerial, DimmerSteps)
     ASSERT_TRUE(peer.Send(frames));
     ASSERT_TRUE(Tick(device, [&] { return device.Events().size() >= 6; }));
     EXPECT_EQ(device.Events(),
-              (std::vector<std::string>{"2 1 17", "2 1 0", "2 1 16", "2 1 17", "2 1 0", "2 1 1"}));
+              (std::vector<std::string>{"SetItemValue(2, 17)", "SetItemValue(2, 0)", "SetItemValue(2, 16)",
+                                        "SetItemValue(2, 17)", "SetItemValue(2, 0)", "SetItemValue(2, 1)"}));
     EXPECT_EQ(device.StateOf(2), 1);
     EXPECT_EQ(device.GetPending(), 0);
 }
@@ -237,7 +238,7 @@ TEST(AxicoGate, OnlineAtOnceAndNoHandshake)
         bytes.insert(bytes.end(), f.begin(), f.end());
     ASSERT_TRUE(peer.Send(bytes));
     ASSERT_TRUE(Tick(device, [&] { return device.Events().size() >= 2; }));
-    EXPECT_EQ(device.Events(), (std::vector<std::string>{"2 1 17", "2 1 16"}));
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(2, 17)", "SetItemValue(2, 16)"}));
     EXPECT_TRUE(peer.Bytes().empty());
 }
 } // namespace

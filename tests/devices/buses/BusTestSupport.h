@@ -1,5 +1,5 @@
 #pragma once
-// What the SmartBus and X10 driver tests share: a driver that keeps the events it dispatches
+// What the SmartBus and X10 driver tests share: a driver whose drained events are recorded
 // and whose clock the test may hold, a folder whose COMn is a pty peer, and the fixtures that
 // bring a driver online on that pty or at a TCP gateway.
 #include <unistd.h>
@@ -14,85 +14,50 @@
 
 #include "devices/AbstractDevice.h"
 #include "devices/DeviceEvent.h"
-#include "devices/DeviceEventSink.h"
 #include "devices/DeviceFactory.h"
 #include "devices/DeviceParams.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"
+#include "devices/support/RecordingSink.h"
 #include "support/PtyPeer.h"
 #include "support/TcpPeer.h"
 #include "support/TempFolder.h"
 
 namespace bus_test
 {
-struct Seen
-{
-    uint32_t channel = 0;
-    uint8_t kind = 0;
-    float value = 0;
-    uintptr_t raw = 0;
-    bool hasText = false;
-    std::u16string text;
-};
-
-// The driver with its drained events kept.
+// The driver with its events drained by the real drain into a recording sink: the calls the
+// interface receives, as device_test::CRecordingSink writes them.
 template <class Driver> class CRecording : public device_test::CHeldClock<Driver>
 {
 public:
-    CRecording()
-    {
-        // Only compared with null before DispatchEvent is called.
-        this->SetDialogSystem(reinterpret_cast<CDeviceEventSink*>(uintptr_t{0x10}));
-    }
+    CRecording() { this->SetDialogSystem(&sink); }
     ~CRecording() override
     {
         this->DeleteTransport();
-        // What is still in the ring is taken here: the base's destructor would hand it to the
-        // stand-in dialog system above.
+        // What is still in the ring reaches the sink while it exists; the base then finds none.
         this->DispatchEvents();
+        this->SetDialogSystem(nullptr);
     }
-    std::vector<Seen> Events()
+    // The calls received so far (the tick drains the ring).
+    std::vector<std::string> Events() const { return sink.Calls(); }
+    // The calls for one channel (the first argument), oldest first.
+    std::vector<std::string> EventsFor(uint32_t channel) const
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_seen;
-    }
-    std::vector<Seen> EventsFor(uint32_t channel)
-    {
-        std::vector<Seen> found;
-        for (const Seen& s : Events())
+        const std::string key = std::to_string(channel);
+        std::vector<std::string> found;
+        for (const std::string& call : sink.Calls())
         {
-            if (s.channel == channel)
-                found.push_back(s);
+            const size_t open = call.find('(');
+            if (call.compare(open + 1, key.size(), key) == 0 &&
+                (call[open + 1 + key.size()] == ',' || call[open + 1 + key.size()] == ')'))
+                found.push_back(call);
         }
         return found;
     }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_seen.clear();
-    }
+    void Clear() { sink.Clear(); }
 
-protected:
-    void DispatchEvent(const CDeviceEvent& event, uint32_t address) override
-    {
-        Seen s;
-        s.channel = address & 0xFFFF;
-        s.kind = event.kind;
-        s.raw = event.value;
-        s.value = event.ValueAsFloat();
-        if (const char16_t* text = event.ArgumentWide())
-        {
-            s.hasText = true;
-            s.text = text;
-        }
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_seen.push_back(s);
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<Seen> m_seen;
+    device_test::CRecordingSink sink;
 };
 
 using device_test::Hex;

@@ -1,5 +1,5 @@
 #pragma once
-// What the C-Bus tests share: a driver that records the values it posts and whose clock can be
+// What the C-Bus tests share: a driver whose drained values are recorded and whose clock can be
 // moved, a tick loop, and a fixture with the driver and a scripted peer.
 #include <cstdint>
 #include <cstring>
@@ -12,68 +12,49 @@
 #include <gtest/gtest.h>
 
 #include "devices/DeviceEvent.h"
-#include "devices/DeviceEventSink.h"
 #include "devices/DeviceParams.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"
+#include "devices/support/RecordingSink.h"
 #include "platform/Clock.h"
 #include "support/TcpPeer.h"
 
 namespace cbus_test
 {
-struct Posted
-{
-    uint32_t channel;
-    float value;
-};
-
-// The driver with its drained events kept (channel, value) and a movable clock.
+// The driver with its events drained by the real drain into a recording sink, and a movable
+// clock.
 template <class Driver> class CRecording : public device_test::CHeldClock<Driver>
 {
 public:
-    CRecording()
+    CRecording() { this->SetDialogSystem(&sink); }
+    ~CRecording() override
     {
-        // Only compared with null before DispatchEvent is called.
-        this->SetDialogSystem(reinterpret_cast<CDeviceEventSink*>(uintptr_t{0x10}));
+        this->DeleteTransport();
+        // What is left reaches the sink while it still exists; the base then finds no interface.
+        this->DispatchEvents();
+        this->SetDialogSystem(nullptr);
     }
-    ~CRecording() override { this->DeleteTransport(); }
-    std::vector<Posted> Values()
+    // The values the items received, as the sink wrote them ("SetItemValue(1, 128)").
+    std::vector<std::string> Values() const { return sink.Calls("SetItemValue"); }
+    // The last value the items of the channel received; false when none.
+    bool Last(uint32_t channel, float& value) const
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_values;
-    }
-    // The last value posted for the channel; false when none.
-    bool Last(uint32_t channel, float& value)
-    {
+        const std::string prefix = "SetItemValue(" + std::to_string(channel & 0xFFFF) + ", ";
         bool found = false;
-        for (const Posted& p : Values())
+        for (const std::string& call : Values())
         {
-            if (p.channel == (channel & 0xFFFF))
+            if (call.compare(0, prefix.size(), prefix) == 0)
             {
-                value = p.value;
+                value = std::stof(call.substr(prefix.size()));
                 found = true;
             }
         }
         return found;
     }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_values.clear();
-    }
+    void Clear() { sink.Clear(); }
 
-protected:
-    void DispatchEvent(const CDeviceEvent& event, uint32_t address) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (event.kind == EventSetItemValue)
-            m_values.push_back({address & 0xFFFF, event.ValueAsFloat()});
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<Posted> m_values;
+    device_test::CRecordingSink sink;
 };
 
 // Calls Update every 5 ms until `done` holds or `ms` passed; the result is `done`'s last answer.

@@ -16,7 +16,7 @@
 #include "devices/controllers/crestron/CrestronDevice.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"
-#include "devices/support/NullEventSink.h"
+#include "devices/support/RecordingSink.h"
 #include "platform/Clock.h"
 #include "support/TcpPeer.h"
 
@@ -25,40 +25,12 @@ namespace
 using Bytes = std::vector<uint8_t>;
 using device_test::TickWithin;
 
-// Records the interface operations the drain calls.
-class CRecordingSink : public CNullEventSink
-{
-public:
-    void SetItemValue(uint32_t address, float value) override
-    {
-        calls.push_back("value " + std::to_string(address) + " " + std::to_string(static_cast<int>(value)));
-    }
-    void ShowPopup(const char* popup, const char* page) override
-    {
-        calls.push_back(std::string("show ") + (popup ? popup : "-") + " " + (page ? page : "-"));
-    }
-    void HidePopup(const char* popup, const char* page) override
-    {
-        calls.push_back(std::string("hide ") + (popup ? popup : "-") + " " + (page ? page : "-"));
-    }
-    std::vector<std::string> calls;
-};
-
-// The driver with a movable clock; texts posted for items are noted as they are drained.
+// The driver with a movable clock.
 class CTestCrestron : public device_test::CHeldClock<CCrestronDevice>
 {
 public:
     // The transport's thread stops before this class's members go.
     ~CTestCrestron() override { DeleteTransport(); }
-    std::vector<std::u16string> texts;
-
-protected:
-    void DispatchEvent(const CDeviceEvent& event, uint32_t address) override
-    {
-        if (event.kind == EventSetItemText)
-            texts.push_back(event.ValueWide() ? event.ValueWide() : u"");
-        CCrestronDevice::DispatchEvent(event, address);
-    }
 };
 
 const Bytes kConnectRequest{0x01, 0x00, 0x07, 0x7F, 0x00, 0x00, 0x01, 0x00, 0x03, 0x40};
@@ -126,7 +98,7 @@ protected:
     }
 
     TcpPeer peer;
-    CRecordingSink sink;
+    device_test::CRecordingSink sink;
     CTestCrestron device;
 };
 
@@ -157,9 +129,12 @@ TEST_F(CrestronLink, HandshakeJoinsOutAndHeartbeat)
     device.Update();
     ASSERT_TRUE(peer.WaitBytes(5, 10000));
     EXPECT_EQ(peer.Bytes(), (Bytes{0x0D, 0x00, 0x02, 0x34, 0x12}));
+    // No second heartbeat on the next tick: the press sent after it is the next thing to arrive.
     device.Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(peer.Bytes().size(), 5u);
+    EXPECT_TRUE(device.Press(1, nullptr));
+    ASSERT_TRUE(peer.WaitBytes(14, 10000));
+    EXPECT_EQ(peer.Bytes(),
+              (Bytes{0x0D, 0x00, 0x02, 0x34, 0x12, 0x05, 0x00, 0x06, 0x34, 0x12, 0x03, 0x00, 0x05, 0x00}));
 }
 
 TEST_F(CrestronLink, JoinsInBecomeValuesTextsAndPopups)
@@ -169,42 +144,44 @@ TEST_F(CrestronLink, JoinsInBecomeValuesTextsAndPopups)
     ASSERT_TRUE(peer.Send(
         {0x05, 0x00, 0x06, 0x12, 0x34, 0x03, 0x00, 0x05, 0x00, 0x77, 0x00, 0x05, 0x00, 0x08, 0x12}));
     ASSERT_TRUE(peer.Send({0x34, 0x05, 0x14, 0x01, 0x02, 0x00, 0x4B}));
-    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.calls.size() >= 2; }));
-    EXPECT_EQ(sink.calls, (std::vector<std::string>{"value 131073 1", "value 131074 75"}));
-    sink.calls.clear();
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Count() >= 2; }));
+    EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(1, 1)", "SetItemValue(2, 75)"}));
+    sink.Clear();
 
-    // The same digital value again posts nothing; low posts 0.
+    // The same digital value again posts nothing; low posts 0 (and, arriving after it, shows
+    // that the repeat was taken).
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x06, 0x12, 0x34, 0x03, 0x00, 0x05, 0x00}));
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x06, 0x12, 0x34, 0x03, 0x00, 0x05, 0x80}));
-    ASSERT_TRUE(TickWithin(device, 10000, [&] { return !sink.calls.empty(); }));
-    TickWithin(device, 50, [] { return false; });
-    EXPECT_EQ(sink.calls, (std::vector<std::string>{"value 131073 0"}));
-    sink.calls.clear();
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Count() > 0; }));
+    EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(1, 0)"}));
+    sink.Clear();
 
-    // Serial join 7 (8-bit form) and a smart-object digital join.
+    // Serial join 7 (8-bit form) sets the text of state 0; then a smart-object digital join.
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x08, 0x12, 0x34, 0x05, 0x12, 0x07, 'O', 'n', 0xE9}));
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x09, 0x12, 0x34, 0x06, 0x20, 0x09, 0x03, 0x00, 0x05, 0x00}));
-    ASSERT_TRUE(TickWithin(device, 10000, [&] { return !device.texts.empty() && !sink.calls.empty(); }));
-    EXPECT_EQ(device.texts, (std::vector<std::u16string>{u"On\u00E9"}));
-    EXPECT_EQ(sink.calls, (std::vector<std::string>{"value 131076 1"}));
-    sink.calls.clear();
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Count() >= 2; }));
+    EXPECT_EQ(sink.Calls(),
+              (std::vector<std::string>{"SetItemText(3, 0, \"On\xC3\xA9\")", "SetItemValue(4, 1)"}));
+    sink.Clear();
 
     // Mode 1: high shows the popup on its page, low hides it.
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x06, 0x12, 0x34, 0x03, 0x00, 0x06, 0x00}));
-    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.calls.size() >= 1; }));
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Count() >= 1; }));
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x06, 0x12, 0x34, 0x03, 0x00, 0x06, 0x80}));
-    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.calls.size() >= 2; }));
-    EXPECT_EQ(sink.calls, (std::vector<std::string>{"show Menu Main", "hide Menu Main"}));
-    sink.calls.clear();
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Count() >= 2; }));
+    EXPECT_EQ(sink.Calls(),
+              (std::vector<std::string>{"ShowPopup(\"Menu\", \"Main\")", "HidePopup(\"Menu\", \"Main\")"}));
+    sink.Clear();
 
-    // Join data with another handle and short join packets change nothing.
+    // Join data with another handle and short join packets change nothing: the analog join sent
+    // after them is the only change.
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x06, 0x99, 0x99, 0x03, 0x00, 0x05, 0x00}));
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x03, 0x12, 0x34, 0x05}));
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x05, 0x12, 0x34, 0x05, 0x15, 0x00}));
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x01, 0x12}));
-    TickWithin(device, 150, [] { return false; });
-    EXPECT_TRUE(sink.calls.empty());
-    EXPECT_EQ(device.texts.size(), 1u);
+    ASSERT_TRUE(peer.Send({0x05, 0x00, 0x08, 0x12, 0x34, 0x05, 0x14, 0x01, 0x02, 0x00, 0x4C}));
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Count() > 0; }));
+    EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(2, 76)"}));
     EXPECT_EQ(device.GetState(), CAbstractDevice::StateOnline);
 }
 
@@ -222,7 +199,8 @@ TEST_F(CrestronLink, RefusalDisconnectAndHeartbeatMismatchReconnect)
     // A heartbeat answer with the panel's handle keeps the link; another handle ends it, and the
     // panel says goodbye first.
     ASSERT_TRUE(peer.Send({0x0E, 0x00, 0x02, 0x12, 0x34}));
-    TickWithin(device, 100, [] { return false; });
+    ASSERT_TRUE(peer.Send({0x05, 0x00, 0x06, 0x12, 0x34, 0x03, 0x00, 0x05, 0x00}));
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Holds("SetItemValue(1, 1)"); }));
     EXPECT_EQ(device.GetState(), CAbstractDevice::StateOnline);
     ASSERT_TRUE(peer.Send({0x0E, 0x00, 0x02, 0x00, 0x01}));
     ASSERT_TRUE(peer.WaitBytes(6, 10000));
@@ -243,7 +221,10 @@ TEST_F(CrestronLink, GarbageAndMidPacketCloseLeaveThePanelRunning)
     for (uint8_t& byte : junk)
         byte = byte == 0 ? 1 : byte;
     ASSERT_TRUE(peer.Send(junk));
-    TickWithin(device, 100, [] { return false; });
+    // A join sent after the junk still arrives, alone.
+    ASSERT_TRUE(peer.Send({0x05, 0x00, 0x06, 0x12, 0x34, 0x03, 0x00, 0x05, 0x00}));
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Count() > 0; }));
+    EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(1, 1)"}));
     EXPECT_EQ(device.GetState(), CAbstractDevice::StateOnline);
     // A packet start that never completes, then the peer goes away mid-packet.
     ASSERT_TRUE(peer.Send({0x05, 0x00, 0x40, 0x12, 0x34, 0x03}));

@@ -1,12 +1,12 @@
 #pragma once
-// Blobs of custom channels and devices that keep the events they post (tests of the custom
+// Blobs of custom channels and devices whose drained events are recorded (tests of the custom
 // byte-string devices).
 #include <cstdint>
-#include <mutex>
+#include <string>
 #include <vector>
 
 #include "devices/DeviceEvent.h"
-#include "devices/DeviceEventSink.h"
+#include "devices/support/RecordingSink.h"
 
 namespace custom_test
 {
@@ -36,29 +36,23 @@ inline std::vector<uint8_t> Blob(uint8_t kind, uint32_t eventChannel, uint32_t e
     return blob;
 }
 
-// A device of one link that records what its ring hands the interface instead of reaching one.
+// A device of one link whose ring the real drain hands to a recording sink: the calls the
+// interface receives, as device_test::CRecordingSink writes them.
 template <class Link> class CRecording : public Link
 {
 public:
-    CRecording() { Link::SetDialogSystem(reinterpret_cast<CDeviceEventSink*>(uintptr_t{0x10})); }
-    // The transport's thread stops before this class's members go.
-    ~CRecording() override { this->DeleteTransport(); }
-
-    std::vector<CDeviceEvent> Posted()
+    CRecording() { Link::SetDialogSystem(&sink); }
+    ~CRecording() override
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_posted;
+        // The transport's thread stops, and what is left reaches the sink, before it goes.
+        this->DeleteTransport();
+        this->DispatchEvents();
+        this->SetDialogSystem(nullptr);
     }
 
-protected:
-    void DispatchEvent(const CDeviceEvent& event, uint32_t) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_posted.push_back(event);
-    }
+    // The calls drained so far (DispatchEvents drains).
+    std::vector<std::string> Posted() const { return sink.Calls(); }
 
-private:
-    std::mutex m_lock;
-    std::vector<CDeviceEvent> m_posted;
+    device_test::CRecordingSink sink;
 };
 } // namespace custom_test

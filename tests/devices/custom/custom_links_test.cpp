@@ -47,7 +47,7 @@ bool Online(CAbstractDevice& device)
     return TickUntil(device, 10000, [&] { return device.GetState() == CAbstractDevice::StateOnline; });
 }
 
-std::vector<CDeviceEvent> WaitPosted(CRecording<CCustomTCPDevice>& device, size_t count, uint32_t ms = 10000)
+std::vector<std::string> WaitPosted(CRecording<CCustomTCPDevice>& device, size_t count, uint32_t ms = 10000)
 {
     WaitUntil(ms,
               [&]
@@ -56,14 +56,6 @@ std::vector<CDeviceEvent> WaitPosted(CRecording<CCustomTCPDevice>& device, size_
                   return device.Posted().size() >= count;
               });
     return device.Posted();
-}
-
-float FloatOf(uintptr_t value)
-{
-    uint32_t bits = static_cast<uint32_t>(value);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
 }
 
 class CustomTcp : public ::testing::Test
@@ -94,16 +86,12 @@ TEST_F(CustomTcp, PressReleaseAndRepeatSendTheChannelBytes)
     ASSERT_TRUE(m_peer.WaitBytes(kCommand.size(), 10000));
     EXPECT_EQ(m_peer.Bytes(), kCommand);
 
+    // Three times, and no more: the release sent after it comes next.
     m_peer.Clear();
     EXPECT_TRUE(m_device.Press(3, nullptr));
-    ASSERT_TRUE(m_peer.WaitBytes(3, 10000));
-    usleep(50 * 1000);
-    EXPECT_EQ(m_peer.Bytes(), PeerText("RRR"));
-
-    m_peer.Clear();
     EXPECT_TRUE(m_device.Release(2, nullptr));
-    ASSERT_TRUE(m_peer.WaitBytes(4, 10000));
-    EXPECT_EQ(m_peer.Bytes(), PeerText("OFF\r"));
+    ASSERT_TRUE(m_peer.WaitBytes(7, 10000));
+    EXPECT_EQ(m_peer.Bytes(), PeerText("RRROFF\r"));
 
     // The wrong kind for the operation, or no such channel: nothing sent.
     m_peer.Clear();
@@ -113,28 +101,44 @@ TEST_F(CustomTcp, PressReleaseAndRepeatSendTheChannelBytes)
     EXPECT_FALSE(m_device.Press(99, nullptr));
     EXPECT_FALSE(m_device.Hold(1, 5));
     EXPECT_FALSE(m_device.SetValue(1, nullptr));
-    usleep(50 * 1000);
-    EXPECT_TRUE(m_peer.Bytes().empty());
+    // The press sent after them is all the peer gets.
+    EXPECT_TRUE(m_device.Press(1, nullptr));
+    ASSERT_TRUE(m_peer.WaitBytes(kCommand.size(), 10000));
+    EXPECT_EQ(m_peer.Bytes(), kCommand);
 }
 
 TEST_F(CustomTcp, HoldSendsAbove500MsThenEvery505)
 {
     // Ticks of 5 ms: the first send on the tick at 505 ms, the next at 1010 ms.
+    // The hold's bytes, and the markers the test sends after a tick on which nothing is due: once
+    // a marker has arrived, a send of that tick would have too.
+    const uint8_t marker = '#';
+    size_t markers = 0;
+    auto count = [&](bool ofMarkers)
+    {
+        const std::vector<uint8_t> bytes = m_peer.Bytes();
+        const size_t marked = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), marker));
+        return ofMarkers ? marked : bytes.size() - marked;
+    };
     std::vector<int> sentAt;
     size_t seen = 0;
     for (int tick = 1; tick <= 210; ++tick)
     {
         EXPECT_TRUE(m_device.Hold(4, 5));
         if (tick == 100 || tick == 201)
-            usleep(30 * 1000); // a send here would show by now (or at the next look)
+        {
+            EXPECT_TRUE(m_device.SendToTransport(&marker, 1));
+            ++markers;
+            EXPECT_TRUE(WaitUntil(10000, [&] { return count(true) >= markers; }));
+        }
         if (tick == 101 || tick == 202)
         {
             // The send due on this tick may reach the peer late on a busy machine.
-            WaitUntil(10000, [&] { return m_peer.Bytes().size() > seen; });
+            WaitUntil(10000, [&] { return count(false) > seen; });
         }
         if (tick == 100 || tick == 101 || tick == 201 || tick == 202)
         {
-            size_t now = m_peer.Bytes().size();
+            size_t now = count(false);
             if (now > seen)
                 sentAt.push_back(tick * 5);
             seen = now;
@@ -155,13 +159,10 @@ TEST_F(CustomTcp, PatternSplitOverTwoReceivesPostsOnTheSecond)
     ASSERT_TRUE(m_peer.Send(PeerText("K")));
     auto posted = WaitPosted(m_device, 2);
     ASSERT_EQ(posted.size(), 2u);
-    // Both channels with the pattern post, in channel order.
-    EXPECT_EQ(posted[0].channel, 77u);
-    EXPECT_EQ(posted[0].kind, EventSetItemState);
-    EXPECT_EQ(posted[0].value, 2u);
-    EXPECT_EQ(posted[1].channel, 78u);
-    EXPECT_EQ(posted[1].kind, EventSetItemValue);
-    EXPECT_EQ(FloatOf(posted[1].value), 16777216.0f);
+    // Both channels with the pattern post, in channel order; the float kind carries the value
+    // as a float.
+    EXPECT_EQ(posted[0], "SetItemState(77, 2, 0, 0)");
+    EXPECT_EQ(posted[1], "SetItemValue(78, 16777216)");
     EXPECT_EQ(m_device.PendingBytes(), 0);
 }
 
@@ -182,22 +183,22 @@ TEST_F(CustomTcp, TenMegabytesOfJunkThenAPatternStillPostsWithFlatMemory)
     ASSERT_TRUE(sendAll(PeerGarbage(10 * 1024 * 1024, 3)));
     ASSERT_TRUE(sendAll(PeerText("\x01READY\xFE")));
     // The junk may hold "OK" by chance; the READY pattern is what this waits for.
-    auto findReady = [&]() -> const CDeviceEvent*
+    auto ready = [&]
     {
-        static CDeviceEvent found;
-        for (const CDeviceEvent& event : m_device.Posted())
-            if (event.channel == 79u)
-                return &(found = event);
-        return nullptr;
+        std::vector<std::string> found;
+        for (const std::string& call : m_device.sink.Calls("SetItemState"))
+            if (call.compare(0, 16, "SetItemState(79,") == 0)
+                found.push_back(call);
+        return found;
     };
     ASSERT_TRUE(WaitUntil(20000,
                           [&]
                           {
                               m_device.DispatchEvents();
-                              return findReady() != nullptr;
+                              return !ready().empty();
                           }));
     // Not the float kind: the value through a float, truncated.
-    EXPECT_EQ(findReady()->value, 16777216u);
+    EXPECT_EQ(ready(), std::vector<std::string>{"SetItemState(79, 16777216, 0, 0)"});
     ASSERT_TRUE(WaitUntil(10000, [&] { return m_device.PendingBytes() < 7; }));
     // The buffer holds a receive slice and a pattern's tail at most, nowhere near the junk's size.
     EXPECT_LE(m_device.BufferCapacity(), 2 * CCustomDevice::kReceiveSlice);
@@ -274,7 +275,7 @@ TEST(CustomUdp, PressSendsADatagramAndPatternsPostAndDisconnectClosesTheSocket)
                               device.DispatchEvents();
                               return device.Posted().size() >= 2;
                           }));
-    EXPECT_EQ(device.Posted()[0].channel, 77u);
+    EXPECT_EQ(device.Posted()[0], "SetItemState(77, 2, 0, 0)");
 
     // Disconnect lets go of the socket as the other links do; a new Connect opens it again.
     device.Disconnect();
@@ -361,8 +362,8 @@ TEST_F(CustomSerial, PressReachesThePtyAndItsPatternPosts)
                               device.DispatchEvents();
                               return device.Posted().size() >= 2;
                           }));
-    EXPECT_EQ(device.Posted()[0].channel, 77u);
-    EXPECT_EQ(device.Posted()[1].channel, 78u);
+    EXPECT_EQ(device.Posted()[0], "SetItemState(77, 2, 0, 0)");
+    EXPECT_EQ(device.Posted()[1], "SetItemValue(78, 16777216)");
 
     device.Disconnect();
     EXPECT_TRUE(WaitUntil(10000, [&] { return device.GetState() == CAbstractDevice::StateIdle; }));

@@ -17,7 +17,7 @@
 #include "devices/controllers/domintell/DomintellUDPDevice.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"
-#include "devices/support/NullEventSink.h"
+#include "devices/support/RecordingSink.h"
 #include "platform/Clock.h"
 #include "support/TcpPeer.h"
 #include "support/UdpPeer.h"
@@ -28,11 +28,10 @@ using Bytes = std::vector<uint8_t>;
 using device_test::Text;
 using device_test::TickWithin;
 
-// Notes every drained record as "kind channel value"; its local date stands still.
+// The driver with a local date that stands still.
 class CTestDomintell : public CDomintellTCPDevice
 {
 public:
-    std::vector<std::string> events;
     DomintellDate date{2024, 2, 10, 13, 25};
     bool realDate = false;
 
@@ -40,13 +39,6 @@ public:
 
 protected:
     DomintellDate LocalDate() const override { return realDate ? CDomintellTCPDevice::LocalDate() : date; }
-    void DispatchEvent(const CDeviceEvent& event, uint32_t address) override
-    {
-        char text[64];
-        std::snprintf(text, sizeof text, "%d %u %g", event.kind, event.channel, event.ValueAsFloat());
-        events.push_back(text);
-        CDomintellTCPDevice::DispatchEvent(event, address);
-    }
 };
 
 // Blob: action, module type, serial number, I/O number, sub-kind, reserved, initial value.
@@ -108,11 +100,11 @@ protected:
     void Status(const char* text, size_t events)
     {
         ASSERT_TRUE(peer.Send(PeerText(text)));
-        ASSERT_TRUE(TickWithin(device, 10000, [&] { return device.events.size() >= events; })) << text;
+        ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Count() >= events; })) << text;
     }
 
     TcpPeer peer;
-    CNullEventSink sink;
+    device_test::CRecordingSink sink;
     CTestDomintell device;
 };
 
@@ -181,9 +173,10 @@ TEST_F(DomintellLink, CommandLinesOut)
     EXPECT_FALSE(device.Press(7, nullptr));
     EXPECT_FALSE(device.Press(99, nullptr));
     EXPECT_FALSE(device.Hold(1, 100));
-    // Nothing of the refused ones went out.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(peer.Bytes().empty()) << Text(peer.Bytes());
+    // Nothing of the refused ones went out: the press sent after them is all the master gets.
+    EXPECT_TRUE(device.Press(2, nullptr));
+    ASSERT_TRUE(peer.WaitBytes(15, 10000));
+    EXPECT_EQ(Text(peer.Bytes()), "BIR00000A-2%I\r\n");
 }
 
 TEST_F(DomintellLink, StatusLinesBecomeValues)
@@ -195,16 +188,17 @@ TEST_F(DomintellLink, StatusLinesBecomeValues)
     Add(5, Blob(1, 6, 0xA, 1, 1, 0));
     // Before the session opens, status lines are not read.
     Open("DIM00012AD0A141E28323C4650\r\n");
-    EXPECT_TRUE(device.events.empty());
+    EXPECT_EQ(sink.Count(), 0u);
     // A line that can never end (bare LF, or too long) does not hold up the ones after it.
     Status("junk\nmore junk\r\n", 0);
     Status((std::string(80, 'q') + "\r\nDIM00012AD0A141E28323C46").c_str(), 0);
     Status("50\r\n", 2);
-    EXPECT_EQ(device.events, (std::vector<std::string>{"1 1 10", "1 2 80"}));
-    device.events.clear();
+    EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(1, 10)", "SetItemValue(2, 80)"}));
+    sink.Clear();
     // Every line posts, changed or not.
     Status("DIM00012AD0A141E28323C4650\r\nTE1000010T21.5\r\nBIR00000AO80\r\n", 4);
-    EXPECT_EQ(device.events, (std::vector<std::string>{"1 1 10", "1 2 80", "1 4 21.5", "1 5 1"}));
+    EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(1, 10)", "SetItemValue(2, 80)",
+                                                      "SetItemValue(4, 21.5)", "SetItemValue(5, 1)"}));
 }
 
 TEST_F(DomintellLink, LinesInLargeBlocksAreAllRead)
@@ -216,11 +210,11 @@ TEST_F(DomintellLink, LinesInLargeBlocksAreAllRead)
         block += "TE1000010T21.5\r\n";
     Status(block.c_str(), 20);
     // A line still open at its longest, then a block that ends it and brings more.
-    device.events.clear();
+    sink.Clear();
     ASSERT_TRUE(peer.Send(PeerText(std::string(65, 'q').c_str())));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Status(("\r\n" + block.substr(0, 16 * 5)).c_str(), 5);
-    EXPECT_EQ(device.events.size(), 5u);
+    EXPECT_EQ(sink.Count(), 5u);
 }
 
 TEST_F(DomintellLink, SessionClosedSendsTheDeviceBackToIdle)

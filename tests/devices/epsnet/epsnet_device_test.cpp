@@ -118,7 +118,8 @@ TEST_F(EpsnetLink, ReadsBlocksAndAppliesTheirReplies)
     device.ClearEvents();
     ASSERT_TRUE(peer.SendTo(device.GetTransport()->GetLocalPort(), reply));
     ASSERT_TRUE(Tick(device, [&] { return device.Events().size() >= 3; }));
-    EXPECT_EQ(device.Events(), (std::vector<std::string>{"1 1 1", "2 1 1", "3 1 4660"}));
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(1, 1)", "SetItemValue(2, 1)",
+                                                         "SetItemValue(3, 4660)"}));
 
     // The same reply again matches no request: nothing more.
     ASSERT_TRUE(peer.SendTo(device.GetTransport()->GetLocalPort(), reply));

@@ -2,6 +2,7 @@
 // 127.0.0.1, with the device's clock held by the test where the queue's times matter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -16,7 +17,7 @@
 #include "devices/DeviceParams.h"
 #include "devices/buses/helvar/HelvarAVSerialDevice.h"
 #include "devices/buses/helvar/HelvarAVTcpGateDevice.h"
-#include "devices/support/NullEventSink.h"
+#include "devices/support/RecordingSink.h"
 #include "support/HelvarTestSupport.h"
 #include "support/PtyPeer.h"
 #include "support/TcpPeer.h"
@@ -44,7 +45,7 @@ TEST(HelvarAVSerial, ProbeThenCommandsOnTheLine)
     ASSERT_NE(getcwd(home, sizeof home), nullptr);
     ASSERT_EQ(chdir(folder.Path().c_str()), 0);
     {
-        CNullEventSink sink;
+        device_test::CRecordingSink sink;
         bool known = false;
         // COM 7 at 19200 baud, 8 data bits, no parity, no polling.
         std::unique_ptr<CAbstractDevice> device(
@@ -67,22 +68,25 @@ TEST(HelvarAVSerial, ProbeThenCommandsOnTheLine)
     ASSERT_EQ(chdir(home), 0);
 }
 
-// The TCP gateway form with a clock the test sets.
+// The TCP gateway form with a clock the test sets, counting the bytes it has taken in.
 class CClockedGate : public CRecording<CHelvarAVTcpGateDevice>
 {
 public:
     std::atomic<uint32_t> now{0};
     uint32_t Now() const override { return now.load(); }
+    // Counted once the driver has dealt with them: a barrier for "the answer changed nothing".
+    std::atomic<size_t> taken{0};
+    void OnReceive(const uint8_t* bytes, uint32_t length) override
+    {
+        CRecording<CHelvarAVTcpGateDevice>::OnReceive(bytes, length);
+        taken += length;
+    }
 };
 
 class HelvarAVGate : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(peer.Ok());
-        device.SetDialogSystem(&sink);
-    }
+    void SetUp() override { ASSERT_TRUE(peer.Ok()); }
     void Open(uint32_t pollPeriod)
     {
         DeviceParams params;
@@ -97,17 +101,26 @@ protected:
         ASSERT_TRUE(
             TickWithin(device, 5000, [&] { return device.GetState() == CAbstractDevice::StateOnline; }));
     }
-    // One Update at a device time; the bytes the peer got from it (waiting up to `count`).
+    // One Update at a device time; the bytes the peer got from it (waiting up to `count`). With
+    // `count` 0, a marker sent on the link after the Update is the barrier: once it has arrived,
+    // whatever the Update sent has too.
     Bytes Step(uint32_t time, size_t count)
     {
         peer.Clear();
         device.now = time;
         device.Update();
         if (count > 0)
+        {
             EXPECT_TRUE(peer.WaitBytes(count, 10000));
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(30)); // would anything have come?
-        return peer.Bytes();
+            return peer.Bytes();
+        }
+        const Bytes marker = {0xEE, 0xEE, 0xEE};
+        EXPECT_TRUE(device.SendToTransport(marker.data(), static_cast<uint32_t>(marker.size())));
+        EXPECT_TRUE(peer.WaitBytes(marker.size(), 10000));
+        Bytes got = peer.Bytes();
+        EXPECT_TRUE(got.size() >= marker.size() && std::equal(marker.begin(), marker.end(), got.end() - 3));
+        got.resize(got.size() >= marker.size() ? got.size() - marker.size() : 0);
+        return got;
     }
     // The interface answers; the test waits for what the answer does on the transport thread,
     // without an Update (which would pump the next message).
@@ -119,10 +132,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_TRUE(until());
     }
-    static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+    // An answer that should change nothing: waits until the driver has taken all of it.
+    void AnswerTaken(const Bytes& bytes)
+    {
+        const size_t before = device.taken;
+        Answer(bytes, [&] { return device.taken >= before + bytes.size(); });
+    }
 
     TcpPeer peer;
-    CNullEventSink sink;
     CClockedGate device;
 };
 
@@ -162,12 +179,11 @@ TEST_F(HelvarAVGate, LevelPollsAndAnswers)
     device.Press(6, nullptr);
     EXPECT_EQ(Step(100, 4), (Bytes{0x03, 0x51, 0x85, 0x16}));
     Answer({0x03, 'f', 0x00, 0x40}, [&] { return device.GetQueueState() == CSendPump::Ready; });
-    EXPECT_TRUE(device.events.empty());
+    EXPECT_TRUE(device.Events().empty());
     // A late answer while nothing waits changes nothing.
-    Answer({0x01, 'k', 0x03, 'f', 0x00, 0x40}, [] { return true; });
-    Settle();
+    AnswerTaken({0x01, 'k', 0x03, 'f', 0x00, 0x40});
     EXPECT_TRUE(Step(200, 0).empty());
-    EXPECT_TRUE(device.events.empty());
+    EXPECT_TRUE(device.Events().empty());
     // The poll pass: one query per flagged address, ascending.
     EXPECT_EQ(Step(501, 4), (Bytes{0x03, 0x55, 0x01, 0xA0}));
     EXPECT_EQ(device.GetQueueCount(), 2);
@@ -178,10 +194,10 @@ TEST_F(HelvarAVGate, LevelPollsAndAnswers)
     // Too short to carry a level: consumed, nothing applied; then the level of address 0.
     Answer({0x02, 'f', 0x00, 0x03, 'f', 0x00, 0x00}, [&] { return device.GetQueueCount() == 1; });
     EXPECT_EQ(Step(1504, 4), (Bytes{0x03, 0x55, 0x05, 0xA0}));
-    EXPECT_TRUE(device.events.empty()); // 0 was the level of address 0 already
+    EXPECT_TRUE(device.Events().empty()); // 0 was the level of address 0 already
     Answer({0x03, 'f', 0x00, 0x80}, [&] { return device.GetQueueCount() == 0; });
     EXPECT_TRUE(Step(1505, 0).empty());
-    EXPECT_EQ(device.events, (std::vector<std::string>{"1 1 1", "1 2 128"}));
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(1, 1)", "SetItemValue(2, 128)"}));
     // The switch now toggles off.
     device.Press(1, nullptr);
     EXPECT_EQ(Step(1506, 4), (Bytes{0x03, 0x51, 0x05, 0x00}));

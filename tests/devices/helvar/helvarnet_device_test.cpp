@@ -14,7 +14,7 @@
 #include "devices/buses/helvar/HelvarNetTcpDevice.h"
 #include "devices/buses/helvar/HelvarNetUDPInternalDevice.h"
 #include "devices/buses/helvar/HelvarNetUdpDevice.h"
-#include "devices/support/NullEventSink.h"
+#include "devices/support/RecordingSink.h"
 #include "support/HelvarTestSupport.h"
 #include "support/TcpPeer.h"
 #include "support/UdpPeer.h"
@@ -70,7 +70,6 @@ protected:
     {
         ASSERT_TRUE(peer.Ok());
         device.SetId(5);
-        device.SetDialogSystem(&sink);
     }
     void Open()
     {
@@ -92,11 +91,10 @@ protected:
     void Reply(const char* text, size_t events)
     {
         ASSERT_TRUE(peer.Send(PeerText(text)));
-        ASSERT_TRUE(TickWithin(device, 10000, [&] { return device.events.size() >= events; })) << text;
+        ASSERT_TRUE(TickWithin(device, 10000, [&] { return device.sink.Count() >= events; })) << text;
     }
 
     TcpPeer peer;
-    CNullEventSink sink;
     CRecording<CHelvarNetTcpDevice> device;
 };
 
@@ -146,14 +144,16 @@ TEST_F(HelvarNetTcp, PollsAndReplies)
     EXPECT_NE(polls.find(">V:1,C:152,@127.2.3.4#"), std::string::npos);
     // Replies, two in one piece, keys in any case; an error reply changes nothing.
     Reply("?V:1,C:152,@127.2.3.4=75#junk?v:1,c:110,@127.2.3.4=8#", 4);
-    EXPECT_EQ(device.events, (std::vector<std::string>{"1 1 75", "1 2 75", "1 3 75", "1 4 1"}));
-    device.events.clear();
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(1, 75)", "SetItemValue(2, 75)",
+                                                         "SetItemValue(3, 75)", "SetItemValue(4, 1)"}));
+    device.sink.Clear();
     Reply("!V:1,C:14,@127.2.3.4,L:9#?V:1,C:14,@127.2.3.4,L:75#?V:1,C:14,@127.2.3.4,L:60#", 3);
-    EXPECT_EQ(device.events, (std::vector<std::string>{"1 1 60", "1 2 60", "1 3 60"}));
-    device.events.clear();
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(1, 60)", "SetItemValue(2, 60)",
+                                                         "SetItemValue(3, 60)"}));
+    device.sink.Clear();
     // Scene feedback: scene 3 on block 1 is 3 * 256 + 1; another block is not this channel's.
     Reply("?V:1,C:11,G:3,B:2,S:9#?V:1,C:11,G:3,B:1,S:3#?V:1,C:13,G:5,L:40#", 2);
-    EXPECT_EQ(device.events, (std::vector<std::string>{"1 7 769", "1 6 40"}));
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(7, 769)", "SetItemValue(6, 40)"}));
 }
 
 // Free port for a socket of the device's own: the system picks one and it is let go again.
@@ -167,7 +167,7 @@ TEST(HelvarNetInternal, MessagesCarryTheSequenceAndTheRoutersPort)
 {
     UdpPeer router(0, true); // on 127.0.0.1, sharing its port with the device
     ASSERT_TRUE(router.Ok());
-    CNullEventSink sink;
+    device_test::CRecordingSink sink;
     bool known = false;
     std::unique_ptr<CAbstractDevice> device(
         CDeviceFactory().Create(0x112, "127.0.0.1", router.Port(), nullptr, known));
@@ -192,29 +192,26 @@ TEST(HelvarNetInternal, OwnDatagramsAreNotReplies)
 {
     const uint16_t port = FreeUdpPort();
     ASSERT_NE(port, 0);
-    CNullEventSink sink;
     CRecording<CHelvarNetUDPInternalDevice> device;
-    device.SetDialogSystem(&sink);
     DeviceParams params;
     params.host = "127.0.0.1"; // nobody else on the port: every query comes back to the device
     params.port = port;
     ASSERT_TRUE(device.Configure(&params));
     Add(device, 1, DeviceBlob(16, 20, 152, 0, {5}, 0));
     ASSERT_TRUE(TickWithin(device, 5000, [&] { return device.GetSequence() >= 3; }));
-    // Its own queries, heard back, would read as a result of 0.
-    TickWithin(device, 100, [] { return false; });
-    EXPECT_TRUE(device.events.empty());
+    // Its own queries, heard back, would read as a result of 0. They are queued on its socket
+    // before the router's reply sent now, so once that reply shows, they were taken.
     UdpPeer router;
     ASSERT_TRUE(router.SendTo(port, PeerText("<R:2,?V:1,C:152,@127.2.3.4=75#")));
-    ASSERT_TRUE(TickWithin(device, 10000, [&] { return !device.events.empty(); }));
-    EXPECT_EQ(device.events, std::vector<std::string>{"1 1 75"});
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return device.sink.Count() > 0; }));
+    EXPECT_EQ(device.Events(), std::vector<std::string>{"SetItemValue(1, 75)"});
 }
 
 TEST(HelvarNetUdp, FactoryBuildsTheUdpLink)
 {
     UdpPeer router;
     ASSERT_TRUE(router.Ok());
-    CNullEventSink sink;
+    device_test::CRecordingSink sink;
     bool known = false;
     std::unique_ptr<CAbstractDevice> device(
         CDeviceFactory().Create(0x102, "127.0.0.1", router.Port(), "0", known));

@@ -16,7 +16,7 @@
 #include "devices/controllers/lutron/LutronTCPDevice.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"
-#include "devices/support/NullEventSink.h"
+#include "devices/support/RecordingSink.h"
 #include "platform/Clock.h"
 #include "support/TcpPeer.h"
 
@@ -26,25 +26,11 @@ using Bytes = std::vector<uint8_t>;
 using device_test::Text;
 using device_test::TickWithin;
 
-using CNullSink = CNullEventSink;
-
-// Notes every drained record as "kind channel value" (values of kind 1 as floats).
 class CTestLutron : public CLutronTCPDevice
 {
 public:
     // The transport's thread stops before this class's members go.
     ~CTestLutron() override { DeleteTransport(); }
-    std::vector<std::string> events;
-
-protected:
-    void DispatchEvent(const CDeviceEvent& event, uint32_t address) override
-    {
-        const long value = event.kind == EventSetItemValue ? static_cast<long>(event.ValueAsFloat())
-                                                           : static_cast<long>(event.value);
-        events.push_back(std::to_string(event.kind) + " " + std::to_string(event.channel) + " " +
-                         std::to_string(value));
-        CLutronTCPDevice::DispatchEvent(event, address);
-    }
 };
 
 // Blob: command kind, serial (LE), code, number, value (LE).
@@ -112,11 +98,11 @@ protected:
     void Report(const char* text, size_t events)
     {
         ASSERT_TRUE(peer.Send(PeerText(text)));
-        ASSERT_TRUE(TickWithin(device, 10000, [&] { return device.events.size() >= events; })) << text;
+        ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Count() >= events; })) << text;
     }
 
     TcpPeer peer;
-    CNullSink sink;
+    device_test::CRecordingSink sink;
     CTestLutron device;
 };
 
@@ -137,22 +123,24 @@ TEST_F(LutronLink, ReportsBecomeValuesAndStates)
 {
     Login();
     Report("~DEVICE,0x1A2B3C4D,1,14,75\r\n", 1);
-    EXPECT_EQ(device.events, (std::vector<std::string>{"1 2 75"}));
-    device.events.clear();
+    EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(2, 75)"}));
+    sink.Clear();
     // Group: a press of 39 after 38 clears 38 (state 0) and sets 39; releases in a group post nothing.
     Report("~DEVICE,0x1A2B3C4D,38,3\r\n", 1);
     Report("~DEVICE,0x1A2B3C4D,38,4\r\n~DEVICE,0x1A2B3C4D,39,3\r\n", 3);
-    EXPECT_EQ(device.events, (std::vector<std::string>{"1 3 1", "6 3 0", "1 4 1"}));
-    device.events.clear();
+    EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(3, 1)", "SetItemState(3, 0, 0, 0)",
+                                                      "SetItemValue(4, 1)"}));
+    sink.Clear();
     // A plain button: press and release; the indicator with its own value shows it.
     Report("~DEVICE,0x1A2B3C4D,2,3\r~DEVICE,0x1A2B3C4D,2,4\r~DEVICE,0x1A2B3C4D,141,5,1\r", 3);
-    EXPECT_EQ(device.events, (std::vector<std::string>{"1 1 1", "1 1 0", "6 5 1"}));
-    device.events.clear();
+    EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(1, 1)", "SetItemValue(1, 0)",
+                                                      "SetItemState(5, 1, 0, 0)"}));
+    sink.Clear();
     // Another serial, another indicator value, a split line.
     ASSERT_TRUE(peer.Send(PeerText("~DEVICE,0x00000001,2,3\r~DEVICE,0x1A2B3C4D,141,5,0\r~DEVICE,0x1A2B")));
     ASSERT_TRUE(peer.Send(PeerText("3C4D,1,14,20\r")));
-    ASSERT_TRUE(TickWithin(device, 10000, [&] { return !device.events.empty(); }));
-    EXPECT_EQ(device.events, (std::vector<std::string>{"1 2 20"}));
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return sink.Count() > 0; }));
+    EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(2, 20)"}));
 }
 
 TEST_F(LutronLink, DetailsAreQueriedAndReplacedOnReconnect)
@@ -189,7 +177,8 @@ TEST_F(LutronLink, GarbageAndMidLineCloseLeaveThePanelRunning)
     // The half line of the old link is gone: the first report of the new one stands alone.
     Report("4,33\r\n", 0);
     Report("~DEVICE,0x1A2B3C4D,1,14,44\r\n", 1);
-    EXPECT_EQ(device.events.back(), "1 2 44");
+    // Had the half line been joined to it, level 33 would show before 44.
+    EXPECT_EQ(sink.Calls(), std::vector<std::string>{"SetItemValue(2, 44)"});
 }
 
 TEST_F(LutronLink, ClosingConnectionReconnects)

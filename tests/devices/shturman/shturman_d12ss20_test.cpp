@@ -222,12 +222,15 @@ TEST_F(D12SS20Link, PollsAndAppliesAnswers)
     peer.AddReply(Codec::Frame(3, 0x99), Framed({0x83, 0x07, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00}));
     Start(100);
     ASSERT_TRUE(Tick(device, [&] { return device.Events().size() >= 7; }));
-    EXPECT_EQ(device.Events(), (std::vector<std::string>{"1 1 1", "2 1 1", "6 1 9", "7 1 17", "8 1 34",
-                                                         "4 4 '05:45:30 PM'", "5 1 1"}));
+    EXPECT_EQ(device.Events(),
+              (std::vector<std::string>{"SetItemValue(1, 1)", "SetItemValue(2, 1)", "SetItemValue(6, 9)",
+                                        "SetItemValue(7, 17)", "SetItemValue(8, 34)",
+                                        "SetItemText(4, 0, \"05:45:30 PM\")", "SetItemValue(5, 1)"}));
     // The next pass: the same values post nothing but the value and the time, which go every time.
     device.ClearEvents();
     ASSERT_TRUE(Tick(device, [&] { return device.Events().size() >= 2; }));
-    EXPECT_EQ(device.Events(), (std::vector<std::string>{"6 1 9", "4 4 '05:45:30 PM'"}));
+    EXPECT_EQ(device.Events(),
+              (std::vector<std::string>{"SetItemValue(6, 9)", "SetItemText(4, 0, \"05:45:30 PM\")"}));
 }
 
 TEST_F(D12SS20Link, OnlyTheHeadsModuleReleasesIt)
@@ -289,7 +292,7 @@ TEST(D12SS20Serial, DiscoveryOverAPty)
                                       Framed({0x83, 0x05, 0x06, 0x08, 0x20, 0x09})));
     ASSERT_TRUE(driver_test::Converse(device, peer, Codec::Frame(3, 0x02), Framed({0x83, 0x02, 0x05})));
     ASSERT_TRUE(Tick(device, [&] { return !device.Events().empty(); }));
-    EXPECT_EQ(device.Events(), (std::vector<std::string>{"1 1 1"}));
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(1, 1)"}));
     EXPECT_EQ(Hex(peer.Bytes()).substr(0, 11), "83 02 22 5E");
 }
 } // namespace

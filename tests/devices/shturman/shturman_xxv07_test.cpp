@@ -94,7 +94,7 @@ TEST_F(XXV07Link, PollsAndTakesStatusFrames)
     frame.insert(frame.end(), kStatus.begin(), kStatus.end());
     ASSERT_TRUE(peer.Send(frame));
     ASSERT_TRUE(Tick(device, [&] { return device.Events().size() >= 2; }));
-    EXPECT_EQ(device.Events(), (std::vector<std::string>{"1 1 1", "2 1 7"}));
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(1, 1)", "SetItemValue(2, 7)"}));
     EXPECT_EQ(device.GetPending(), 0);
 
     // The same values again post nothing; a changed one posts once per channel.
@@ -105,7 +105,7 @@ TEST_F(XXV07Link, PollsAndTakesStatusFrames)
     changed[13] = 0x3C;
     ASSERT_TRUE(peer.Send(changed));
     ASSERT_TRUE(Tick(device, [&] { return device.Events().size() >= 2; }));
-    EXPECT_EQ(device.Events(), (std::vector<std::string>{"1 1 0", "2 1 0"}));
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(1, 0)", "SetItemValue(2, 0)"}));
 
     // Press sends the channel value it got from feedback (0 now).
     peer.Clear();
@@ -183,6 +183,6 @@ TEST(XXV07Serial, CommandOverAPty)
     ASSERT_TRUE(driver_test::Converse(device, peer, {0x85, 0x03, 0x02, 0x40, 0x11}, kStatus));
     EXPECT_EQ(Hex(peer.Bytes()), "85 71 00 85 03 02 40 11");
     ASSERT_TRUE(Tick(device, [&] { return !device.Events().empty(); }));
-    EXPECT_EQ(device.Events(), (std::vector<std::string>{"1 1 1"}));
+    EXPECT_EQ(device.Events(), (std::vector<std::string>{"SetItemValue(1, 1)"}));
 }
 } // namespace

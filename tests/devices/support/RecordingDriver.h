@@ -1,39 +1,30 @@
 #pragma once
-// A driver under test with its drained events noted as text ("channel kind value", or
-// "channel kind 'text'" for a wide text) and a clock the test may hold still, plus a tick loop.
+// A driver under test whose events are drained by the real drain into a recording sink (the
+// calls the interface receives, as device_test::CRecordingSink writes them), with a clock the
+// test may hold still, plus a tick loop.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-#include "devices/DeviceEvent.h"
-#include "devices/DeviceEventSink.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"
-#include "platform/Clock.h"
+#include "devices/support/RecordingSink.h"
 
 namespace driver_test
 {
 template <class Driver> class CRecording : public device_test::CHeldClock<Driver>
 {
 public:
-    CRecording()
-    {
-        // Only compared with null: DispatchEvent below never reaches an interface.
-        this->SetDialogSystem(reinterpret_cast<CDeviceEventSink*>(uintptr_t{0x10}));
-    }
+    CRecording() { this->SetDialogSystem(&sink); }
     ~CRecording() override
     {
         this->DeleteTransport();
-        // What is left goes through this class's DispatchEvent while it still exists; the base
-        // then finds no interface to hand anything to.
+        // What is left reaches the sink while it still exists; the base then finds no interface.
         this->DispatchEvents();
         this->SetDialogSystem(nullptr);
     }
@@ -42,47 +33,19 @@ public:
     void HoldTime(uint32_t t) { this->SetDeviceTime(t); }
     void ReleaseTime() { this->ReleaseClock(); }
 
+    // Drains the ring, then the calls the interface has received so far.
     std::vector<std::string> Events()
     {
         this->DispatchEvents();
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_events;
+        return sink.Calls();
     }
     void ClearEvents()
     {
         this->DispatchEvents();
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_events.clear();
+        sink.Clear();
     }
 
-protected:
-    void DispatchEvent(const CDeviceEvent& event, uint32_t address) override
-    {
-        std::string text = std::to_string(address & 0xFFFF) + " " + std::to_string(event.kind) + " ";
-        if (event.owned & CDeviceEvent::ValueWideText)
-        {
-            text += "'";
-            for (const char16_t* c = reinterpret_cast<const char16_t*>(event.value); c && *c; ++c)
-                text += static_cast<char>(*c);
-            text += "'";
-        }
-        else if (event.kind >= EventSetItemValue && event.kind <= EventStepItemValue)
-        {
-            char number[32];
-            std::snprintf(number, sizeof number, "%g", static_cast<double>(event.ValueAsFloat()));
-            text += number;
-        }
-        else
-        {
-            text += std::to_string(static_cast<int64_t>(static_cast<int32_t>(event.value)));
-        }
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_events.push_back(text);
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_events;
+    device_test::CRecordingSink sink;
 };
 
 using device_test::Hex;

@@ -5,14 +5,15 @@
 // will, never the record itself.
 //
 // Lines are the call's name and its arguments: the channel (the low half of the address), then
-// the rest as the interface gets them. Floats print with %g, colours as 0xRRGGBBAA, texts in
-// double quotes as UTF-8 (null for a null text).
+// the rest as the interface gets them. Floats print with %g (more digits when %g would lose
+// some), colours as 0xRRGGBBAA, texts in double quotes as UTF-8 (null for a null text).
 //
 //   SetItemValue(7, 25.5)           SetItemText(7, 0, "On")         SetItemState(7, 0, 1, 0)
 //   ShowPopup("Menu", null)         ListBoxSetRowText(3, 12, "Song") EditBoxCommand(50)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -219,10 +220,17 @@ private:
     }
     static std::string Int(int64_t value) { return std::to_string(value); }
     static std::string Bool(bool value) { return value ? "true" : "false"; }
+    // %g, with more digits only when %g would not read back as the same float (16777216 prints
+    // whole, not as 1.67772e+07).
     static std::string Number(float value)
     {
         char text[32];
-        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        for (int digits = 6; digits <= 9; ++digits)
+        {
+            std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+            if (std::strtof(text, nullptr) == value)
+                break;
+        }
         return text;
     }
     static std::string Hex(uint32_t value)

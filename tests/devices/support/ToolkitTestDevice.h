@@ -8,6 +8,7 @@
 #include "devices/AbstractDevice.h"
 #include "devices/AbstractTransport.h"
 #include "devices/support/HeldClock.h"
+#include "devices/support/RecordingSink.h"
 #include "platform/Clock.h"
 
 namespace toolkit_test
@@ -65,28 +66,32 @@ public:
     }
 };
 
-// A device at a device time the test chooses, with a recording transport.
+// A device at a device time the test chooses, with a recording transport; what it posts is
+// drained by the real drain into `sink`.
 class CClockDevice : public device_test::CHeldClock<CAbstractDevice>
 {
 public:
-    std::vector<CDeviceEvent> posted;
+    device_test::CRecordingSink sink;
     int disconnects = 0;
 
     CClockDevice()
     {
         transport = new CRecordingTransport(this);
         m_transport = transport;
+        SetDialogSystem(&sink);
     }
-    ~CClockDevice() override { DeleteTransport(); }
+    ~CClockDevice() override
+    {
+        DeleteTransport();
+        // The sink goes before the base's last drain.
+        DispatchEvents();
+        SetDialogSystem(nullptr);
+    }
 
     // SetDeviceTime (of CHeldClock) makes Now() read the time the test chose: the clock stands
     // still between two steps of the test, so no millisecond passes unseen inside a pump.
     void OnDisconnected() override { ++disconnects; }
 
     CRecordingTransport* transport;
-
-protected:
-    // Keeps the records instead of reaching an interface.
-    void DispatchEvent(const CDeviceEvent& event, uint32_t) override { posted.push_back(event); }
 };
 } // namespace toolkit_test

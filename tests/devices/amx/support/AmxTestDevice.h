@@ -1,6 +1,6 @@
 #pragma once
-// The AMX link with the clocks held by the test, its commands and its drained events recorded, and
-// a sink whose held item the test sets.
+// The AMX link with the clocks held by the test, its commands recorded, and its events drained by
+// the real drain into a recording sink whose held item the test sets.
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -10,38 +10,10 @@
 
 #include "devices/controllers/amx/AMXDevice.h"
 #include "devices/support/HeldClock.h"
-#include "devices/support/NullEventSink.h"
+#include "devices/support/RecordingSink.h"
 
 namespace amx_test
 {
-struct Event
-{
-    uint8_t kind = 0;
-    uint32_t channel = 0;
-    float number = 0; // kinds 1-3
-    uintptr_t value = 0;
-    uintptr_t argument = 0;
-    uintptr_t second = 0;
-    std::u16string text; // the wide text of the value or the argument
-};
-
-class HeldItemSink : public CNullEventSink
-{
-public:
-    int32_t heldState = 0;
-    uint32_t heldId = 0;
-    bool holding = false;
-    std::u16string heldText;
-
-    int32_t GetHeldItemState() override { return holding ? heldState : 0; }
-    uint32_t GetHeldItemId() override { return holding ? heldId : 0; }
-    bool GetHeldItemText(std::u16string& text) override
-    {
-        text = heldText;
-        return holding && !heldText.empty();
-    }
-};
-
 class AmxTestDevice : public device_test::CHeldClock<CAMXDevice>
 {
 public:
@@ -52,10 +24,11 @@ public:
         SetLocalTime(2011, 3, 3, 13, 0, 4);
     }
     // The transport's thread stops while this test's members are still whole; what the link's
-    // end posts is not drained into a sink that is gone.
+    // end posts reaches the sink before it goes.
     ~AmxTestDevice() override
     {
         DeleteTransport();
+        DispatchEvents();
         SetDialogSystem(nullptr);
     }
 
@@ -93,36 +66,21 @@ public:
         return m_commands;
     }
 
-    // Events drained so far (tick thread = the test's thread).
-    std::vector<Event> events;
-    std::vector<Event> Take()
+    // What the interface received from the drain, and the held item it answers with.
+    device_test::CRecordingSink sink;
+    // The calls received so far, and forgets them.
+    std::vector<std::string> Take()
     {
-        std::vector<Event> taken;
-        taken.swap(events);
+        std::vector<std::string> taken = sink.Calls();
+        sink.Clear();
         return taken;
     }
-    HeldItemSink sink;
 
 protected:
     std::tm LocalTime() const override
     {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_local;
-    }
-    void DispatchEvent(const CDeviceEvent& event, uint32_t) override
-    {
-        Event e;
-        e.kind = event.kind;
-        e.channel = event.channel;
-        e.number = event.ValueAsFloat();
-        e.value = event.value;
-        e.argument = event.argument;
-        e.second = event.second;
-        if (event.ValueWide())
-            e.text = event.ValueWide();
-        else if (event.ArgumentWide())
-            e.text = event.ArgumentWide();
-        events.push_back(e);
     }
 
 private:

@@ -2,6 +2,8 @@
 // connect and per poll, writes, one request in flight with its drop time, and indications.
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "devices/DeviceParams.h"
 #include "devices/buses/knx/BAOS1xTcpDevice.h"
@@ -91,11 +93,7 @@ TEST(BaosDevice, Version2ReadsAtConnectAndUpdatesChannelsByTheirWholeId)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][13], 0x01);
     EXPECT_EQ(sent[0][12], 0x01);
-    ASSERT_EQ(device.posted.size(), 2u);
-    EXPECT_EQ(device.posted[0].channel, 2u);
-    EXPECT_FLOAT_EQ(device.posted[0].value, 7.0f);
-    EXPECT_EQ(device.posted[1].channel, 1u);
-    EXPECT_FLOAT_EQ(device.posted[1].value, 258.0f);
+    EXPECT_EQ(device.sink.Calls(), (std::vector<std::string>{"SetItemValue(2, 7)", "SetItemValue(1, 258)"}));
     EXPECT_EQ(device.GetQueueState(), 3);
 }
 
@@ -129,12 +127,11 @@ TEST(BaosDevice, RequestWithoutReplyIsDroppedAndALateReplyReleasesNothing)
     EXPECT_EQ(sent[0], (Bytes{0x06, 0x20, 0xF0, 0x80, 0x00, 0x18, 0x04, 0x00, 0x00, 0x00, 0xF0, 0x06,
                               0x00, 0x05, 0x00, 0x01, 0x00, 0x05, 0x03, 0x04, 0xFF, 0xFF, 0xFF, 0xFE}));
     // The tail of the lost reply was not read as a reply.
-    EXPECT_TRUE(device.posted.empty());
+    EXPECT_EQ(device.sink.Count(), 0u);
     // A whole reply with a signed 32-bit -2 posts -2.
     device.transport->Deliver(reply);
     device.Update();
-    ASSERT_EQ(device.posted.size(), 1u);
-    EXPECT_FLOAT_EQ(device.posted[0].value, -2.0f);
+    EXPECT_EQ(device.sink.Calls(), std::vector<std::string>{"SetItemValue(1, -2)"});
 }
 
 TEST(BaosDevice, PollsWithTheChangedFilterEveryPeriod)
@@ -176,11 +173,11 @@ TEST(BaosDevice, Version1WritesAndReads)
     // The reply comes in two pieces.
     device.transport->Deliver(Bytes{0xF0, 0x85, 0x09, 0x02, 0x09, 0x01});
     device.transport->Deliver(Bytes{0xFF, 0x0A, 0x02, 0x0C, 0x33});
-    ASSERT_EQ(device.posted.size(), 0u);
+    ASSERT_EQ(device.sink.Count(), 0u);
     device.Update();
-    ASSERT_EQ(device.posted.size(), 2u);
-    EXPECT_FLOAT_EQ(device.posted[0].value, 360.0f);
-    EXPECT_FLOAT_EQ(device.posted[1].value, 21.5f);
+    ASSERT_EQ(device.sink.Count(), 2u);
+    EXPECT_EQ(device.sink.Calls(),
+              (std::vector<std::string>{"SetItemValue(1, 360)", "SetItemValue(2, 21.5)"}));
 
     // An angle of 300 degrees is clamped, scaled, then cut: 0xD4.
     std::unique_ptr<CNerulanValue> angle(CNerulanValue::NewInt(300));
@@ -207,6 +204,6 @@ TEST(BaosDevice, Version1WritesAndReads)
     EXPECT_FALSE(device.Press(2, nullptr));
     device.transport->Deliver(Bytes{0xF0, 0xC1, 0x0B, 0x01, 0x0B, 0x01, 0x01});
     device.Update();
-    EXPECT_EQ(device.posted.size(), 2u);
+    EXPECT_EQ(device.sink.Count(), 2u);
 }
 } // namespace

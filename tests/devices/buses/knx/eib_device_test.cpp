@@ -177,12 +177,8 @@ TEST_F(EIBDevice, ConnectReadsEachFeedbackGroupOnceAndUpdatesOnlyFeedbackChannel
     // The same value again posts nothing.
     device->transport->Deliver(Telegram(2, 0x11, 0x05, 1, 2, 4, {0x00, 0x0C, 0x33}));
     device->Update();
-    ASSERT_EQ(device->posted.size(), 2u);
-    EXPECT_EQ(device->posted[0].channel, 1u);
-    EXPECT_EQ(device->posted[0].kind, 1);
-    EXPECT_FLOAT_EQ(device->posted[0].value, 1.0f);
-    EXPECT_EQ(device->posted[1].channel, 3u);
-    EXPECT_FLOAT_EQ(device->posted[1].value, 21.5f);
+    EXPECT_EQ(device->sink.Calls(),
+              (std::vector<std::string>{"SetItemValue(1, 1)", "SetItemValue(3, 21.5)"}));
     // Every telegram is acknowledged with its own sequence.
     sent = device->transport->Take();
     ASSERT_EQ(sent.size(), 3u);
@@ -204,7 +200,7 @@ TEST_F(EIBDevice, TelegramsThatMustNotChangeChannelsAreStillAcknowledged)
     overlong[18] = 0x0F;
     device->transport->Deliver(overlong);
     device->Update();
-    EXPECT_TRUE(device->posted.empty());
+    EXPECT_EQ(device->sink.Count(), 0u);
     auto sent = device->transport->Take();
     ASSERT_EQ(sent.size(), 4u);
     for (uint8_t i = 0; i < 4; ++i)
@@ -391,10 +387,10 @@ TEST_F(EIBDevice, DatagramsNeverJoin)
     device->transport->Deliver(Bytes(telegram.begin(), telegram.begin() + 12));
     device->transport->Deliver(Bytes(telegram.begin() + 12, telegram.end()));
     device->Update();
-    EXPECT_TRUE(device->posted.empty());
+    EXPECT_EQ(device->sink.Count(), 0u);
     device->transport->Deliver(telegram);
     device->Update();
-    EXPECT_EQ(device->posted.size(), 1u);
+    EXPECT_EQ(device->sink.Count(), 1u);
 }
 
 TEST_F(EIBDevice, DisconnectWaitsForTheAnswer)

@@ -111,7 +111,7 @@ TEST_F(ModbusTcpDriver, RegisterValueInTheChannelsFormOnChangeOnly)
     EXPECT_EQ(value, -32768.0f);
     ASSERT_TRUE(m_device.LastValue(2, value));
     EXPECT_EQ(value, 32768.0f);
-    const size_t events = m_device.events.size();
+    const size_t events = m_device.sink.Count();
 
     m_device.Advance(1001); // next cycle: the same values again
     m_device.Update();
@@ -119,7 +119,7 @@ TEST_F(ModbusTcpDriver, RegisterValueInTheChannelsFormOnChangeOnly)
     m_device.Update();
     Receive(m_device, TcpReply(4, 1, {0x03, 0x02, 0x80, 0x00}));
     m_device.Update();
-    EXPECT_EQ(m_device.events.size(), events) << "a repeated value posts nothing";
+    EXPECT_EQ(m_device.sink.Count(), events) << "a repeated value posts nothing";
 }
 
 TEST_F(ModbusTcpDriver, LateReplyAfterTheTimeOutIsDropped)
@@ -132,7 +132,7 @@ TEST_F(ModbusTcpDriver, LateReplyAfterTheTimeOutIsDropped)
     Receive(m_device, TcpReply(1, 1, {0x03, 0x02, 0x00, 0x07})); // the late answer to id 1
     Receive(m_device, TcpReply(1, 1, {0x01, 0x01, 0x07}));
     m_device.Update();
-    EXPECT_TRUE(m_device.events.empty());
+    EXPECT_TRUE(m_device.sink.Calls().empty());
     EXPECT_EQ(m_sent->sent.size(), 2u) << "id 2 still waits";
     Receive(m_device, TcpReply(2, 1, {0x03, 0x02, 0x00, 0x07}));
     m_device.Update();
@@ -180,7 +180,7 @@ TEST_F(ModbusTcpDriver, RepliesThatAnswerNothingAreDropped)
     for (const Bytes& stray : strays)
         Receive(m_device, stray);
     m_device.Update();
-    EXPECT_TRUE(m_device.events.empty());
+    EXPECT_TRUE(m_device.sink.Calls().empty());
     EXPECT_EQ(m_sent->sent.size(), 1u) << "the head still waits for its own reply";
 }
 
@@ -196,7 +196,7 @@ TEST_F(ModbusTcpDriver, ReplyToAWriteDoesNotTouchTheBlocks)
     EXPECT_EQ(m_sent->sent[0],
               (Bytes{0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x01, 0x0F, 0x00, 0x00, 0x00, 0x01, 0x01, 0x01}));
     Receive(m_device, TcpReply(1, 1, {0x01, 0x01, 0x07})); // a read reply to the write's id
-    EXPECT_TRUE(m_device.events.empty());
+    EXPECT_TRUE(m_device.sink.Calls().empty());
     Receive(m_device, TcpReply(1, 1, {0x0F, 0x00, 0x00, 0x00, 0x01}));
     m_device.Update();
     EXPECT_EQ(m_sent->sent.size(), 2u) << "the echo let the next request go";
@@ -210,7 +210,7 @@ TEST_F(ModbusTcpDriver, MalformedReplyReleasesItsBlockWithoutValues)
     m_device.Update();
     Receive(m_device, TcpReply(2, 1, {0x03, 0x04, 0x00, 0x07, 0x00, 0x08}));
     m_device.Update();
-    EXPECT_TRUE(m_device.events.empty());
+    EXPECT_TRUE(m_device.sink.Calls().empty());
     for (const auto& block : m_device.Blocks())
         EXPECT_EQ(block->pendingId, 0);
 }
@@ -221,7 +221,7 @@ TEST_F(ModbusTcpDriver, HeaderLengthsOutsideTheLimitsDoNotStallTheLink)
     Receive(m_device, {0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01});       // length 1
     Receive(m_device, {0x00, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x01}); // length 65535
     m_device.Update();
-    EXPECT_TRUE(m_device.events.empty());
+    EXPECT_TRUE(m_device.sink.Calls().empty());
     // The time-out drops the request and the bytes that never made a frame.
     m_device.Advance(kTimeout + 1);
     m_device.Update();
@@ -271,7 +271,7 @@ TEST(ModbusPollPeriodZero, BackToBackWithOneRequestPerBlock)
     device.Advance(5);
     device.Update();
     EXPECT_EQ(sent->sent.size(), 3u);
-    EXPECT_EQ(device.events.size(), 2u);
+    EXPECT_EQ(device.sink.Count(), 2u);
 
     // A silent unit: the request waits its 12 s and then its block is asked
     // again.
@@ -294,7 +294,7 @@ TEST(ModbusRtuDriver, ByteExactReadMatchedByUnitAndFunction)
     EXPECT_EQ(sent->sent[0], (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
     Receive(device, RtuReply(2, {0x03, 0x02, 0x00, 0x09})); // another unit
     Receive(device, RtuReply(1, {0x04, 0x02, 0x00, 0x09})); // another function
-    EXPECT_TRUE(device.events.empty());
+    EXPECT_TRUE(device.sink.Calls().empty());
     Bytes reply = RtuReply(1, {0x03, 0x02, 0x00, 0x09});
     Receive(device, Bytes(reply.begin(), reply.begin() + 4)); // in two pieces
     Receive(device, Bytes(reply.begin() + 4, reply.end()));
@@ -333,7 +333,7 @@ TEST(ModbusAsciiDriver, ReplyCountsOnlyWithItsLineEnd)
     EXPECT_EQ(sent->sent[0], Text(":010300000001FB\r\n"));
     Receive(device, Text(":0103020102F7"));
     device.Update();
-    EXPECT_TRUE(device.events.empty()) << "the sum is right, but CR LF has not arrived";
+    EXPECT_TRUE(device.sink.Calls().empty()) << "the sum is right, but CR LF has not arrived";
     Receive(device, Text("\r\n"));
     device.Update();
     float value = 0;

@@ -146,9 +146,11 @@ TEST_F(ModbusTcpDeviceAgainstLibmodbus, SixHundredInputsPolledAs512And88)
     EXPECT_EQ(m_device.Blocks()[1]->layout.quantity, 88);
     ASSERT_TRUE(m_device.Connect());
     // The odd inputs are on: one event each.
-    ASSERT_TRUE(m_device.UpdateUntil([&] { return m_device.events.size() == 300; }, kWait));
-    for (const CDeviceEvent& event : m_device.events)
-        EXPECT_EQ((event.channel - 100) % 2, 1u);
+    ASSERT_TRUE(m_device.UpdateUntil([&] { return m_device.sink.Count() == 300; }, kWait));
+    std::vector<std::string> odd;
+    for (uint16_t a = 1; a < 600; a += 2)
+        odd.push_back("SetItemValue(" + std::to_string(100 + a) + ", 1)");
+    EXPECT_EQ(m_device.sink.Calls(), odd);
 }
 
 TEST_F(ModbusTcpDeviceAgainstLibmodbus, ExceptionReleasesItsBlock)
@@ -163,7 +165,7 @@ TEST_F(ModbusTcpDeviceAgainstLibmodbus, ExceptionReleasesItsBlock)
     // Both blocks are asked cycle after cycle: the exception does not leave its
     // block waiting.
     ASSERT_TRUE(m_device.UpdateUntil([&] { return m_device.LastTransactionId() >= 8; }, kWait));
-    EXPECT_EQ(m_device.events.size(), 1u);
+    EXPECT_EQ(m_device.sink.Count(), 1u);
 }
 
 TEST_F(ModbusTcpDeviceAgainstLibmodbus, SilentUnitTimesOutAndTheLinkGoesOn)
@@ -195,7 +197,7 @@ TEST_F(ModbusTcpDeviceAgainstLibmodbus, FirstRequestUnansweredThenRecovery)
     m_device.EndChannels();
     ASSERT_TRUE(m_device.Connect());
     m_device.UpdateUntil([] { return false; }, 300);
-    EXPECT_TRUE(m_device.events.empty());
+    EXPECT_TRUE(m_device.sink.Calls().empty());
     EXPECT_TRUE(UpdateThroughTimeOuts(m_device, [&] { return HasValue(m_device, 1, 2003); }));
 }
 

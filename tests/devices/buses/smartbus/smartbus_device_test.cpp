@@ -92,8 +92,7 @@ TEST_F(SmartBusSerial, RelayPressIsSentByteExactAndTheAnswerReleasesIt)
     // as the echo of a two-wire line would be; the frame then goes again and is answered again.)
     ASSERT_TRUE(Tick(*device, [&] { return device->QueuedFrames() == 0 && !device->EventsFor(2).empty(); }));
     EXPECT_EQ(device->QueueState(), 2);
-    EXPECT_EQ(device->EventsFor(2).back().value, 100);
-    EXPECT_EQ(device->EventsFor(2).back().kind, EventSetItemValue);
+    EXPECT_EQ(device->EventsFor(2).back(), "SetItemValue(2, 100)");
 
     // A press of a channel that is never sent, or by the wrong action, sends nothing.
     EXPECT_FALSE(device->Press(2, nullptr));
@@ -110,7 +109,7 @@ TEST_F(SmartBusSerial, FeedbackRowsAndNumber255)
     // Another bus member switches channel 4 of module 1/2: the target row shows it.
     Peer().Send(Frame(1, 77, 2, 1, 2, {4, 80}));
     ASSERT_TRUE(Tick(*device, [&] { return !device->EventsFor(1).empty(); }));
-    EXPECT_EQ(device->EventsFor(1).back().value, 80);
+    EXPECT_EQ(device->EventsFor(1).back(), "SetItemValue(1, 80)");
     EXPECT_TRUE(device->EventsFor(2).empty());
     // The same value again is posted again.
     Peer().Send(Frame(1, 77, 2, 1, 2, {4, 80}));
@@ -118,7 +117,7 @@ TEST_F(SmartBusSerial, FeedbackRowsAndNumber255)
     // Number 255: every channel of the module and kind.
     Peer().Send(Frame(1, 77, 2, 1, 2, {255, 7}));
     ASSERT_TRUE(Tick(*device, [&] { return !device->EventsFor(2).empty(); }));
-    EXPECT_EQ(device->EventsFor(2).back().value, 7);
+    EXPECT_EQ(device->EventsFor(2).back(), "SetItemValue(2, 7)");
     EXPECT_TRUE(device->EventsFor(3).empty());
 }
 
@@ -159,7 +158,7 @@ TEST_F(SmartBusGate, AudioReportsGoToTheirZoneAndSource)
     const std::string zone = "#Z2,ON,SRC1,VOL39,TRB5,BASS7\r";
     peer.Send(Frame(1, 9, 6447, 0xFD, 0xFE, Bytes(zone.begin(), zone.end())));
     ASSERT_TRUE(Tick(*device, [&] { return !device->EventsFor(1).empty(); }));
-    EXPECT_EQ(device->EventsFor(1).back().value, 50); // trunc(100 - 39 x 1.2658228)
+    EXPECT_EQ(device->EventsFor(1).back(), "SetItemValue(1, 50)"); // trunc(100 - 39 x 1.2658228)
     EXPECT_TRUE(device->EventsFor(2).empty());
     // A muted zone leaves the volume as it is.
     const std::string muted = "#Z2,ON,SRC1,MUTE,TRB5,BASS7\r";
@@ -169,15 +168,14 @@ TEST_F(SmartBusGate, AudioReportsGoToTheirZoneAndSource)
     ASSERT_TRUE(
         Tick(*device, [&] { return !device->EventsFor(3).empty() && !device->EventsFor(4).empty(); }));
     EXPECT_EQ(device->EventsFor(1).size(), 1u);
-    EXPECT_EQ(device->EventsFor(3).back().kind, EventSetItemText);
-    EXPECT_EQ(device->EventsFor(3).back().text, u"1:00");
-    EXPECT_EQ(device->EventsFor(4).back().value, 25);
+    EXPECT_EQ(device->EventsFor(3).back(), "SetItemText(3, 0, \"1:00\")");
+    EXPECT_EQ(device->EventsFor(4).back(), "SetItemValue(4, 25)");
     const std::string line = "#S1DISPLINE2,\"Caf\xE9\"\r";
     peer.Send(Frame(1, 9, 6446, 0xFF, 0xFF, Bytes(line.begin(), line.end())));
     ASSERT_TRUE(Tick(*device, [&] { return !device->EventsFor(6).empty(); }));
     ASSERT_FALSE(device->EventsFor(5).empty());
-    EXPECT_EQ(device->EventsFor(5).back().text, std::u16string(u"Caf\u00E9"));
-    EXPECT_FALSE(device->EventsFor(6).back().hasText);
+    EXPECT_EQ(device->EventsFor(5).back(), "SetItemText(5, 0, \"Caf\xC3\xA9\")");
+    EXPECT_EQ(device->EventsFor(6).back(), "SetItemText(6, 0, null)");
 }
 
 TEST_F(SmartBusGate, UnansweredFrameGoesFourTimesAtLeast501msApartThenTheNext)

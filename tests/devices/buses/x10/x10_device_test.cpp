@@ -208,17 +208,15 @@ TEST_F(X10Serial, PollIsAnsweredAndTheUploadApplied)
     Online();
     ASSERT_TRUE(PollAndUpload(*device, Peer(), {0x03, 0x02, 0x66, 0x62},
                               [&] { return !device->EventsFor(1).empty(); }));
-    EXPECT_EQ(device->EventsFor(1).back().kind, EventSetItemValue);
-    EXPECT_EQ(device->EventsFor(1).back().value, 1.0f);
+    EXPECT_EQ(device->EventsFor(1).back(), "SetItemValue(1, 1)");
     // Off.
     ASSERT_TRUE(PollAndUpload(*device, Peer(), {0x03, 0x02, 0x66, 0x63},
                               [&] { return device->EventsFor(1).size() == 2; }));
-    EXPECT_EQ(device->EventsFor(1).back().value, 0.0f);
+    EXPECT_EQ(device->EventsFor(1).back(), "SetItemValue(1, 0)");
     // An extended code with data 0x20 for the channel of command 0x31.
     ASSERT_TRUE(PollAndUpload(*device, Peer(), {0x05, 0x01, 0x67, 0x06, 0x40, 0x31},
                               [&] { return !device->EventsFor(2).empty(); }));
-    EXPECT_EQ(device->EventsFor(2).back().kind, 6);
-    EXPECT_EQ(device->EventsFor(2).back().raw, 0x20u);
+    EXPECT_EQ(device->EventsFor(2).back(), "SetItemState(2, 32, 0, 0)");
 }
 
 TEST(X10Factory, TheTableCreatesBothDrivers)

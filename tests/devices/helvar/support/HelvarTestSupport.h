@@ -1,9 +1,8 @@
 #pragma once
-// Shared by the HelvarNet and Helvar AV tests: a device that notes what it posts, and a ticking
+// Shared by the HelvarNet and Helvar AV tests: a device whose drained events are recorded, and a ticking
 // loop that waits for a condition.
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,30 +11,27 @@
 #include "devices/DeviceEvent.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"
+#include "devices/support/RecordingSink.h"
 #include "platform/Clock.h"
 
 namespace helvar_test
 {
-// Notes every drained record as "kind channel value" (values of the float kinds as floats).
+// The driver with its events drained by the real drain into a recording sink.
 template <class Driver> class CRecording : public Driver
 {
 public:
-    // The transport's thread stops before this class's members go.
-    ~CRecording() override { this->DeleteTransport(); }
-    std::vector<std::string> events;
-
-protected:
-    void DispatchEvent(const CDeviceEvent& event, uint32_t address) override
+    CRecording() { this->SetDialogSystem(&sink); }
+    ~CRecording() override
     {
-        char text[64];
-        if (event.kind >= 1 && event.kind <= 3)
-            std::snprintf(text, sizeof text, "%d %u %g", event.kind, event.channel, event.ValueAsFloat());
-        else
-            std::snprintf(text, sizeof text, "%d %u %lld", event.kind, event.channel,
-                          static_cast<long long>(static_cast<intptr_t>(event.value)));
-        events.push_back(text);
-        Driver::DispatchEvent(event, address);
+        // The transport's thread stops, and what is left reaches the sink, before it goes.
+        this->DeleteTransport();
+        this->DispatchEvents();
+        this->SetDialogSystem(nullptr);
     }
+    // The calls the interface received so far.
+    std::vector<std::string> Events() const { return sink.Calls(); }
+
+    device_test::CRecordingSink sink;
 };
 
 using device_test::Text;

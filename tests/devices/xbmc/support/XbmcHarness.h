@@ -16,13 +16,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/NerulanValue.h"
 #include "common/StringFunctions.h"
 #include "devices/DeviceParams.h"
 #include "devices/controllers/xbmc/XBMCDevice.h"
-#include "devices/support/NullEventSink.h"
+#include "devices/support/RecordingSink.h"
 #include "support/TcpPeer.h"
 
 namespace xbmc_test
@@ -37,38 +38,25 @@ struct Seen
     std::string text;
 };
 
-class CRecordingSink : public CNullEventSink
+// The recording sink (every call the drain makes, as device_test::CRecordingSink writes it, with
+// whole addresses), read back as the calls these tests look at.
+class CRecordingSink : public device_test::CRecordingSink
 {
 public:
-    void SetItemValue(uint32_t address, float value) override
-    {
-        Add("value", address, static_cast<int64_t>(value));
-    }
-    void SetItemText(uint32_t address, int32_t state, const char16_t* text) override
-    {
-        Add("text", address, state, text ? 1 : 0, Narrow(text));
-    }
-    void RefreshAllDynamicImages() override { Add("refresh"); }
-    void ListBoxClear(uint32_t address) override { Add("clear", address); }
-    void ListBoxAddRows(uint32_t address, uint32_t count, uint32_t firstId) override
-    {
-        Add("rows", address, count, firstId);
-    }
-    void ListBoxSelectRow(uint32_t address, uint32_t rowId, bool selected) override
-    {
-        Add("select", address, rowId, selected ? 1 : 0);
-    }
-    void ListBoxSetRowText(uint32_t address, uint32_t rowId, const char16_t* text) override
-    {
-        Add("rowtext", address, rowId, text ? 1 : 0, Narrow(text));
-    }
+    CRecordingSink() { KeepWholeAddress(true); }
 
-    std::vector<Seen> All()
+    std::vector<Seen> All() const
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_seen;
+        std::vector<Seen> seen;
+        for (const std::string& call : Calls())
+        {
+            Seen s;
+            if (Read(call, s))
+                seen.push_back(s);
+        }
+        return seen;
     }
-    std::vector<Seen> Of(const std::string& what)
+    std::vector<Seen> Of(const std::string& what) const
     {
         std::vector<Seen> found;
         for (const Seen& s : All())
@@ -76,18 +64,10 @@ public:
                 found.push_back(s);
         return found;
     }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_seen.size();
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_seen.clear();
-    }
+    // How many of the calls these tests look at arrived.
+    size_t Count() const { return All().size(); }
     // The rows a list box shows after the events so far: texts by row id, from the last clear.
-    std::vector<std::string> Rows()
+    std::vector<std::string> Rows() const
     {
         std::vector<std::string> rows;
         for (const Seen& s : All())
@@ -105,24 +85,64 @@ public:
     }
 
 private:
-    static std::string Narrow(const char16_t* text)
+    // The calls' arguments: the whole address, then numbers, a text last (quoted, or null).
+    static std::vector<std::string> Arguments(const std::string& call, std::string& text)
     {
-        if (!text)
-            return "<null>";
-        char* utf8 = WideToUtf8(text);
-        std::string copy = utf8 ? utf8 : "";
-        StrFree(utf8);
-        return copy;
+        const size_t open = call.find('(');
+        const size_t quote = call.find('"');
+        std::string numbers =
+            call.substr(open + 1, (quote == std::string::npos ? call.size() - 1 : quote) - open - 1);
+        text = quote == std::string::npos ? (call.find("null)") != std::string::npos ? "<null>" : "")
+                                          : call.substr(quote + 1, call.rfind('"') - quote - 1);
+        std::vector<std::string> list;
+        size_t at = 0;
+        while (at < numbers.size())
+        {
+            size_t comma = numbers.find(',', at);
+            if (comma == std::string::npos)
+                comma = numbers.size();
+            std::string item = numbers.substr(at, comma - at);
+            item.erase(0, item.find_first_not_of(' '));
+            if (!item.empty() && item != "null")
+                list.push_back(item);
+            at = comma + 1;
+        }
+        return list;
     }
-    void Add(const char* what, uint32_t address = 0, int64_t a = 0, int64_t b = 0,
-             const std::string& text = {})
+    static int64_t Number(const std::vector<std::string>& list, size_t i)
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_seen.push_back(Seen{what, address, a, b, text});
+        if (i >= list.size())
+            return 0;
+        if (list[i] == "true" || list[i] == "false")
+            return list[i] == "true" ? 1 : 0;
+        return static_cast<int64_t>(std::stod(list[i]));
     }
-
-    std::mutex m_lock;
-    std::vector<Seen> m_seen;
+    static bool Read(const std::string& call, Seen& s)
+    {
+        static const std::pair<const char*, const char*> kNames[] = {
+            {"SetItemValue", "value"},
+            {"SetItemText", "text"},
+            {"RefreshAllDynamicImages", "refresh"},
+            {"ListBoxClear", "clear"},
+            {"ListBoxAddRows", "rows"},
+            {"ListBoxSelectRow", "select"},
+            {"ListBoxSetRowText", "rowtext"},
+        };
+        const std::string name = call.substr(0, call.find('('));
+        for (const auto& known : kNames)
+        {
+            if (name != known.first)
+                continue;
+            s.what = known.second;
+            const std::vector<std::string> list = Arguments(call, s.text);
+            if (!list.empty() && s.what != "refresh")
+                s.address = static_cast<uint32_t>(std::stoul(list[0], nullptr, 16));
+            s.a = Number(list, 1);
+            s.b = s.what == "text" || s.what == "rowtext" ? (s.text == "<null>" ? 0 : 1) : Number(list, 2);
+            return true;
+        }
+        return false;
+    }
 };
 
 // The driver with a clock the test moves.

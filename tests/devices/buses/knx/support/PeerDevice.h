@@ -1,22 +1,26 @@
 #pragma once
-// A driver on its real transport, ticked by the test as the tick thread would tick it, with the
-// values it posts recorded.
+// A driver on its real transport, ticked by the test as the tick thread would tick it, with what
+// it posts drained by the real drain into a recording sink.
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "ScriptedLink.h"
+#include "devices/support/RecordingSink.h"
 
 namespace knx_test
 {
 template <class Driver> class CPeerDevice : public Driver
 {
 public:
-    CPeerDevice()
+    CPeerDevice() { this->SetDialogSystem(&sink); }
+    ~CPeerDevice() override
     {
-        // The drain calls DispatchEvent only with an interface set; this one is never used, since
-        // DispatchEvent below keeps the records.
-        this->m_dialogSystem = reinterpret_cast<decltype(this->m_dialogSystem)>(this);
+        this->DeleteTransport();
+        // What is left reaches the sink while it still exists; the base then finds no interface.
+        this->DispatchEvents();
+        this->SetDialogSystem(nullptr);
     }
 
     // Updates every 5 ms until the condition holds; false when `ms` pass first.
@@ -35,24 +39,19 @@ public:
     {
         TickUntil([] { return false; }, ms);
     }
-    // The last value posted on the channel equals `value`.
+    // The last value the items of the channel received equals `value`.
     bool Posted(uint32_t channel, float value) const
     {
-        for (auto it = posted.rbegin(); it != posted.rend(); ++it)
+        const std::string prefix = "SetItemValue(" + std::to_string(channel) + ", ";
+        const std::vector<std::string> calls = sink.Calls("SetItemValue");
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
         {
-            if (it->channel == channel)
-                return it->value == value;
+            if (it->compare(0, prefix.size(), prefix) == 0)
+                return std::stof(it->substr(prefix.size())) == value;
         }
         return false;
     }
 
-    // Tick thread only (the test's thread).
-    std::vector<PostedValue> posted;
-
-protected:
-    void DispatchEvent(const CDeviceEvent& event, uint32_t) override
-    {
-        posted.push_back({event.channel, event.kind, event.ValueAsFloat()});
-    }
+    device_test::CRecordingSink sink;
 };
 } // namespace knx_test

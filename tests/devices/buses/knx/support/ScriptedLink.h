@@ -11,6 +11,7 @@
 #include "devices/AbstractTransport.h"
 #include "devices/DeviceEvent.h"
 #include "devices/support/HeldClock.h"
+#include "devices/support/RecordingSink.h"
 #include "platform/Clock.h"
 
 namespace knx_test
@@ -67,16 +68,9 @@ public:
     }
 };
 
-struct PostedValue
-{
-    uint32_t channel;
-    uint8_t kind;
-    float value;
-};
-
-// Driver with a scripted transport, a clock the test sets and its posted values recorded. The
-// device time is the test's time and stands still between the test's steps, so time-outs can be
-// tested to the millisecond however slowly the machine runs.
+// Driver with a scripted transport, a clock the test sets and what it posts drained by the real
+// drain into a recording sink. The device time is the test's time and stands still between the
+// test's steps, so time-outs can be tested to the millisecond however slowly the machine runs.
 template <class Driver> class CScriptedDevice : public device_test::CHeldClock<Driver>
 {
 public:
@@ -84,20 +78,18 @@ public:
     {
         transport = new CScriptedTransport(this);
         this->m_transport = transport;
-        // The drain calls DispatchEvent only with an interface set; this one is never used, since
-        // DispatchEvent below keeps the records.
-        this->m_dialogSystem = reinterpret_cast<decltype(this->m_dialogSystem)>(this);
+        this->SetDialogSystem(&sink);
         this->SetDeviceTime(1000);
     }
-    ~CScriptedDevice() override { this->DeleteTransport(); }
+    ~CScriptedDevice() override
+    {
+        this->DeleteTransport();
+        // What is left reaches the sink while it still exists; the base then finds no interface.
+        this->DispatchEvents();
+        this->SetDialogSystem(nullptr);
+    }
 
     CScriptedTransport* transport;
-    std::vector<PostedValue> posted;
-
-protected:
-    void DispatchEvent(const CDeviceEvent& event, uint32_t) override
-    {
-        posted.push_back({event.channel, event.kind, event.ValueAsFloat()});
-    }
+    device_test::CRecordingSink sink;
 };
 } // namespace knx_test

@@ -1,35 +1,32 @@
 #pragma once
-// A Modbus driver under test: its events are kept instead of reaching an
-// interface, and its clock can be moved forward, so that poll periods and the
+// A Modbus driver under test: its events are drained by the real drain into a
+// recording sink, and its clock can be moved forward, so that poll periods and the
 // 12 s time-out are tested without waiting.
 #include <cstdint>
-#include <mutex>
-#include <type_traits>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "devices/AbstractDevice.h"
 #include "devices/DeviceEvent.h"
 #include "devices/DeviceParams.h"
 #include "devices/support/HeldClock.h"
+#include "devices/support/RecordingSink.h"
 #include "devices/support/ToolkitTestDevice.h"
 #include "platform/Clock.h"
 
 namespace modbus_test
 {
-// Whatever the device hands its events to: it only compares it with null before
-// it calls DispatchEvent, which the test device overrides.
-using EventTarget = std::remove_pointer_t<decltype(std::declval<CAbstractDevice&>().GetDialogSystem())>;
-inline EventTarget* FakeSystem()
-{
-    return reinterpret_cast<EventTarget*>(uintptr_t{0x10});
-}
-
 template <class Driver> class TestDevice : public device_test::CHeldClock<Driver>
 {
 public:
-    TestDevice() { this->SetDialogSystem(FakeSystem()); }
-    ~TestDevice() override { this->DeleteTransport(); }
+    TestDevice() { this->SetDialogSystem(&sink); }
+    ~TestDevice() override
+    {
+        this->DeleteTransport();
+        // What is left reaches the sink while it still exists; the base then finds no interface.
+        this->DispatchEvents();
+        this->SetDialogSystem(nullptr);
+    }
 
     // A transport that records what is sent, and the device online at once.
     toolkit_test::CRecordingTransport* UseRecordingTransport(uint32_t pollPeriod)
@@ -50,8 +47,8 @@ public:
                          blob.data());
     }
 
-    // The events drained so far (tick thread).
-    std::vector<CDeviceEvent> events;
+    // What the interface received from the drain (tick thread).
+    device_test::CRecordingSink sink;
 
     // Runs Update every 2 ms until the predicate holds; false after ms.
     template <class Predicate> bool UpdateUntil(Predicate done, uint32_t ms)
@@ -67,20 +64,21 @@ public:
         return true;
     }
 
-    // The last value posted for a channel; false when none was.
+    // The last value the items of a channel received; false when none was.
     bool LastValue(uint32_t channel, float& value) const
     {
-        for (auto it = events.rbegin(); it != events.rend(); ++it)
-            if (it->channel == channel)
+        const std::string prefix = "SetItemValue(" + std::to_string(channel) + ", ";
+        const std::vector<std::string> calls = sink.Calls("SetItemValue");
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        {
+            if (it->compare(0, prefix.size(), prefix) == 0)
             {
-                value = it->ValueAsFloat();
+                value = std::stof(it->substr(prefix.size()));
                 return true;
             }
+        }
         return false;
     }
-
-protected:
-    void DispatchEvent(const CDeviceEvent& event, uint32_t) override { events.push_back(event); }
 };
 
 // The 8-byte channel blob: unit, action, table, address, a byte not read,
