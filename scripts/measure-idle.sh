@@ -105,14 +105,16 @@ for i in "${!binaries[@]}"; do
 done
 snapshot "$floorpid" >"$work/floorafter"
 elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
-floor=$(join "$work/floorbefore" "$work/floorafter" | awk -v s="$elapsed" \
-  '{ all += ($4 - $2) / 1e7 / s } END { printf "%.3f", all }')
-echo "== reference: a thread that only sleeps 5 ms in a loop: ${floor} % of one core =="
+read -r floor floorRun < <(join "$work/floorbefore" "$work/floorafter" | awk -v s="$elapsed" \
+  '{ all += ($4 - $2) / 1e7 / s; wakes += ($5 - $3) / s }
+   END { printf "%.3f %.1f\n", all, (wakes > 0 ? all * 1e4 / wakes : 0) }')
+echo "== reference: a thread that only sleeps 5 ms in a loop: ${floor} % of one core, ${floorRun} us a run =="
 
 for i in "${!binaries[@]}"; do
   label_threads "${pids[$i]}" >"$work/labels$i" || true
   echo "== ${binaries[$i]} (pid ${pids[$i]}, ${window} s window) =="
-  join "$work/before$i" "$work/after$i" | join -a 1 - "$work/labels$i" | awk -v s="$elapsed" -v floor="$floor" '
+  join "$work/before$i" "$work/after$i" | join -a 1 - "$work/labels$i" | awk -v s="$elapsed" -v floor="$floor" \
+    -v floorRun="$floorRun" '
     {
       share = ($4 - $2) / 1e7 / s; wakes = ($5 - $3) / s; name = NF >= 6 ? $6 : "other"
       per = wakes > 0 ? share * 1e4 / wakes : 0
@@ -120,10 +122,17 @@ for i in "${!binaries[@]}"; do
       all += share
       if (name != "openal") own += share
       if (name != "openal" && name != "sound-out") ownQuiet += share
-      if (name == "tick") tick += share
+      if (name == "tick") { tick += share; tickRun = per }
+      if (name == "openal") { library += share; libraryWakes += wakes }
     }
     END {
       printf "  panel threads %.3f %% (without the sound output thread %.3f %%); whole process %.3f %% of one core\n", own, ownQuiet, all
       printf "  tick above the floor %.3f %%; panel threads above the floor %.3f %%\n", tick - floor, own - floor
+      ratio = floor > 0 ? all / floor : 0
+      printf "  whole process / floor: %.2f x (target at most 1.5 x: %s)\n", ratio, (ratio <= 1.5 ? "holds" : "MISSED")
+      printf "  tick own work a run: %.1f us above the floor'"'"'s %.1f us (target at most 10 us: %s)\n", \
+        tickRun - floorRun, floorRun, (tickRun - floorRun <= 10 ? "holds" : "MISSED")
+      printf "  sound library while nothing plays: %.3f %%, %.1f runs/s (target no runs: %s)\n", library, libraryWakes, \
+        (libraryWakes < 0.5 ? "holds" : "MISSED")
     }'
 done
