@@ -16,6 +16,12 @@
 # over and over, as the tick thread does between ticks. What it costs is what 200 sleeps and
 # wakes a second cost on this machine (the kernel's part, large in a virtual machine), the floor
 # below which a tick of 5 ms cannot go; "tick above the floor" is the tick's own work.
+#
+# Each binary's summary ends with its figures against the targets: the whole process at most
+# 1.5 x the floor, the tick thread's time a run at most 10 us above the floor's, and no run of the
+# sound library's threads while nothing plays. Last, when build/bench_sound_start is built, how
+# soon a click starts sounding (Play until the mixer has taken its first samples, null output) on
+# a device whose mixer runs and on one the idle output has paused, against the mixer's period.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -136,3 +142,21 @@ for i in "${!binaries[@]}"; do
         (libraryWakes < 0.5 ? "holds" : "MISSED")
     }'
 done
+
+# The click's start: the sound output's Play until the mixer took the first samples, with the
+# device running and with it paused (what an idle panel's first click meets).
+startbench="$root/build/bench_sound_start"
+if [ -x "$startbench" ]; then
+  "$startbench" 2>/dev/null | awk '
+    /ClickToFirstMix\/running/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); run[kv[1]] = kv[2] + 0 } }
+    /ClickToFirstMix\/paused/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); pau[kv[1]] = kv[2] + 0 } }
+    END {
+      if (!("median_ms" in run) || !("median_ms" in pau)) { print "== click start: not measured =="; exit }
+      period = run["mixer_period_ms"]; extra = pau["median_ms"] - run["median_ms"]
+      print "== click start (Play until the mixer took its first samples, null output) =="
+      printf "  device running: median %.1f ms, p90 %.1f ms; device paused while idle: median %.1f ms, p90 %.1f ms\n", \
+        run["median_ms"], run["p90_ms"], pau["median_ms"], pau["p90_ms"]
+      printf "  the pause adds %.1f ms (median), %.1f ms (p90) to a click; the mixer period is %.1f ms (target within it: %s)\n", \
+        extra, pau["p90_ms"] - run["p90_ms"], period, (extra <= period ? "holds" : "MISSED")
+    }'
+fi
