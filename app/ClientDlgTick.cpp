@@ -46,6 +46,8 @@ void CClientDlg::Tick()
     }
     else
     {
+        // Nothing else takes the window lock, so an empty queue needs neither it nor a drain.
+        if (m_mouseQueue->GetCount() > 0)
         {
             CCriticalSectionGuard guard(m_windowLock);
             ProcessMouseQueue();

@@ -27,6 +27,7 @@ bool CAbstractQueue::Push(const CAbstractQueueItem* item)
         return false;
     m_slots[m_tail++] = clone;
     ++m_count;
+    m_publishedCount.store(m_count, std::memory_order_release);
     return true;
 }
 
@@ -48,6 +49,7 @@ void CAbstractQueue::Pop()
     if (++m_head >= m_capacity)
         m_head = 0;
     --m_count;
+    m_publishedCount.store(m_count, std::memory_order_release);
 }
 
 void CAbstractQueue::Clear()
@@ -59,12 +61,12 @@ void CAbstractQueue::Clear()
         m_slots[i] = nullptr;
     }
     m_head = m_tail = m_count = 0;
+    m_publishedCount.store(0, std::memory_order_release);
 }
 
 int32_t CAbstractQueue::GetCount()
 {
-    CCriticalSectionGuard guard(m_lock);
-    return m_count;
+    return m_publishedCount.load(std::memory_order_acquire);
 }
 
 int32_t CAbstractQueue::GetCapacity()

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "common/AbstractQueueItem.h"
@@ -19,6 +20,8 @@ public:
     CAbstractQueueItem* Peek();
     void Pop();
     void Clear();
+    // Read without the lock (the tick thread asks every tick, mostly of an empty queue); the
+    // count is only changed under the lock.
     int32_t GetCount();
     int32_t GetCapacity();
 
@@ -35,6 +38,8 @@ private:
     int32_t m_head = 0;
     int32_t m_tail = 0;
     int32_t m_count = 0;
+    // m_count as the last operation under the lock left it.
+    std::atomic<int32_t> m_publishedCount{0};
     CAbstractQueueItem** m_slots;
     CNerulanCriticalSection* m_lock;
 };

@@ -20,8 +20,7 @@ CWorkerThread::~CWorkerThread()
 
 WorkerThreadState CWorkerThread::GetState()
 {
-    CCriticalSectionGuard guard(m_lock);
-    return m_state;
+    return m_state.load(std::memory_order_acquire);
 }
 
 void CWorkerThread::Run(void* self)

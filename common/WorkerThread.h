@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "common/NerulanCriticalSection.h"
@@ -47,6 +48,8 @@ public:
     // (at most the start time-out) until it reports running; false when it could not be created
     // or did not report in time.
     bool Command(WorkerThreadCommand command);
+    // Read without the lock: the loops of the tick thread and the transports ask on every step,
+    // and the state is only ever changed under the lock.
     WorkerThreadState GetState();
     // Returns once the thread has left (state Stopped), polling every 5 ms.
     void WaitStopped();
@@ -57,7 +60,7 @@ public:
 private:
     static void Run(void* self);
 
-    WorkerThreadState m_state = WorkerStopped;
+    std::atomic<WorkerThreadState> m_state{WorkerStopped};
     void* m_owner;
     Procedure m_procedure;
     CNerulanCriticalSection* m_lock;

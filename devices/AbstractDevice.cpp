@@ -89,18 +89,25 @@ void CAbstractDevice::PostEvent(const CDeviceEvent& event)
         m_writeIndex = 0;
     m_records[m_writeIndex++] = event;
     ++m_count;
+    m_mayHoldRecords.store(true, std::memory_order_release);
 }
 
 bool CAbstractDevice::DispatchEvents()
 {
     bool took = false;
+    if (!m_mayHoldRecords.load(std::memory_order_acquire))
+        return false;
     for (;;)
     {
         CDeviceEvent event;
         {
             CCriticalSectionGuard guard(&m_ringLock);
             if (m_count == 0)
+            {
+                // Cleared under the lock, so a record posted after this is seen by the next drain.
+                m_mayHoldRecords.store(false, std::memory_order_relaxed);
                 return took;
+            }
             if (m_readIndex >= m_capacity)
                 m_readIndex = 0;
             event = m_records[m_readIndex];

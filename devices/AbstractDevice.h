@@ -181,6 +181,9 @@ private:
     int32_t m_writeIndex = 0;
     int32_t m_readIndex = 0;
     int32_t m_count = 0;
+    // Set under the ring's lock whenever a record is posted; the drain takes the lock only when
+    // it is set, since nearly every tick finds the ring empty.
+    std::atomic<bool> m_mayHoldRecords{false};
     int32_t m_capacity = kRingStep;
     CDeviceEvent* m_records;
 

@@ -10,6 +10,7 @@
 
 #include "devices/AbstractDevice.h"
 #include "interface/DialogItem.h"
+#include "interface/DialogPopup.h"
 #include "render/BlendTables.h"
 #include "render/DirtyMap.h"
 #include "render/DynamicSprite.h"
@@ -269,15 +270,43 @@ void CAbstractDialogSystem::Invalidate(int32_t x, int32_t y, int32_t width, int3
 void CAbstractDialogSystem::Update(uint32_t elapsedMs)
 {
     CCriticalSectionGuard guard(&m_lock);
-    for (int32_t i = 0; i < m_pages->GetCount(); ++i)
-        m_pages->Get<CDialogItem>(i)->OnTimer(elapsedMs);
-    for (int32_t i = 0; i < m_popups->GetCount(); ++i)
-        m_popups->Get<CDialogItem>(i)->OnTimer(elapsedMs);
+    RunItemTimers(elapsedMs);
     CDynamicSprite::ClearInUse(m_images);
     CDialogItem* page = GetCurrentPage();
     if (page)
         page->Update(elapsedMs);
     UpdateDynamicImages();
+}
+
+void CAbstractDialogSystem::RunItemTimers(uint32_t elapsedMs)
+{
+    if (m_itemTimersQuiet)
+    {
+        for (CDialogItem* item : m_everyTickTimers)
+            item->OnTimer(elapsedMs);
+        return;
+    }
+    for (int32_t i = 0; i < m_pages->GetCount(); ++i)
+        m_pages->Get<CDialogItem>(i)->OnTimer(elapsedMs);
+    for (int32_t i = 0; i < m_popups->GetCount(); ++i)
+        m_popups->Get<CDialogItem>(i)->OnTimer(elapsedMs);
+    bool busy = false;
+    m_everyTickTimers.clear();
+    for (int32_t i = 0; i < m_pages->GetCount(); ++i)
+        busy = NoteTimerWork(m_pages->Get<CDialogItem>(i)) || busy;
+    for (int32_t i = 0; i < m_popups->GetCount(); ++i)
+        busy = NoteTimerWork(m_popups->Get<CDialogItem>(i)) || busy;
+    m_itemTimersQuiet = !busy;
+}
+
+bool CAbstractDialogSystem::NoteTimerWork(CDialogItem* entry)
+{
+    // Pages derive from popups. An entry of another kind has a timer of its own, whose work this
+    // back end cannot see: it keeps every pass whole.
+    const int32_t kind = entry->GetKind();
+    if (kind != ItemKindPage && kind != ItemKindPopup)
+        return true;
+    return static_cast<CDialogPopup*>(entry)->NoteTimerWork(m_everyTickTimers);
 }
 
 void CAbstractDialogSystem::DrawItemBitmap(CDialogItem* item, int32_t renderHandle, int32_t x, int32_t y,

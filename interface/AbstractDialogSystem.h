@@ -269,6 +269,12 @@ public:
     // ---- Dynamic images ---------------------------------------------------------------------
     void UpdateDynamicImages();
 
+    // ---- Item timers ------------------------------------------------------------------------
+    // Called wherever an item may get timer work (a press, a command sequence's run, an armed
+    // effect, children added to a page or popup): the next Update passes over every page and
+    // popup again.
+    void WakeItemTimers() { m_itemTimersQuiet = false; }
+
     // ---- Sound --------------------------------------------------------------------------------
     // Starts the sound with that id (-1: the click), stopping the one started before.
     bool PlaySound(int32_t id);
@@ -380,6 +386,15 @@ protected:
     int32_t m_outputHeight = 0;
     // Separates drawing from interface updates; mutable so that const readers can hold it.
     mutable CNerulanCriticalSection m_lock;
+    // Item timers. After a pass over every page and popup found no item with timer work, and until
+    // WakeItemTimers, only the items whose timer runs on every tick (list boxes, multi-state
+    // sliders) are visited, in the order of a whole pass: the others would do nothing.
+    void RunItemTimers(uint32_t elapsedMs);
+    // After a whole pass: whether a registry entry may still have timer work; notes the items of
+    // it whose timer runs on every tick.
+    bool NoteTimerWork(CDialogItem* entry);
+    bool m_itemTimersQuiet = false;
+    std::vector<CDialogItem*> m_everyTickTimers;
     // Sound. Starting the sound library (loading it, opening its device, its mixer's buffers) is
     // done by a thread of its own while the interface loads, not before the first tick; the
     // output is taken (the thread joined) at the end of loading or at the first use before.

@@ -10,6 +10,7 @@
 #include "render/PixelBuffer.h"
 #include "render/Sprite.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -46,7 +47,62 @@ void CDialogEditBox::Update(uint32_t elapsedMs)
     // One toggle per update whatever the time gathered; the remainder carries over.
     m_animationTimeMs %= kBlinkMs;
     m_caretOn ^= 1;
-    Invalidate();
+    RedrawBlink();
+}
+
+// A blink changes the caret's glyph and nothing else, and an unfocused box's blink changes no
+// pixel at all; yet invalidating the whole box would repaint and present all of it twice a second.
+// So the box is drawn again here, at once, into its own bitmap, and only the pixels that differ
+// from the bitmap before are invalidated. Whenever that bitmap is not a current picture of the
+// box (not drawn yet, or already waiting to be drawn again) the whole box is invalidated as usual.
+void CDialogEditBox::RedrawBlink()
+{
+    CPixelBuffer* buffer =
+        g_pDialogSystem != nullptr ? g_pDialogSystem->GetRenderHandle(m_renderHandle) : nullptr;
+    if (NeedsRender() || !IsVisible() || buffer == nullptr || buffer->pixels == nullptr ||
+        buffer->width != m_currentRect.width || buffer->height != m_currentRect.height ||
+        buffer->width <= 0 || buffer->height <= 0)
+    {
+        Invalidate();
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(buffer->width) * 4;
+    m_blinkBefore.resize(rowBytes * static_cast<size_t>(buffer->height));
+    for (int32_t row = 0; row < buffer->height; row++)
+        std::memcpy(m_blinkBefore.data() + rowBytes * static_cast<size_t>(row), buffer->Row(row), rowBytes);
+    if (RenderState(buffer) != buffer)
+    {
+        // Not drawn in place after all: the next flush draws it whole.
+        Invalidate();
+        return;
+    }
+    PixelRect changed = {buffer->width, buffer->height, 0, 0};
+    for (int32_t row = 0; row < buffer->height; row++)
+        WidenToChanges(m_blinkBefore.data() + rowBytes * static_cast<size_t>(row), buffer->Row(row),
+                       buffer->width, row, changed);
+    if (changed.right <= changed.left)
+        return;
+    g_pDialogSystem->Invalidate(GetAbsX() + changed.left, GetAbsY() + changed.top,
+                                changed.right - changed.left, changed.bottom - changed.top);
+}
+
+// Widens the rectangle to the pixels of one row that differ between the two copies.
+void CDialogEditBox::WidenToChanges(const uint8_t* before, const uint8_t* after, int32_t width, int32_t row,
+                                    PixelRect& changed)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    if (std::memcmp(before, after, rowBytes) == 0)
+        return;
+    int32_t first = 0;
+    while (std::memcmp(before + first * 4, after + first * 4, 4) == 0)
+        first++;
+    int32_t last = width - 1;
+    while (std::memcmp(before + last * 4, after + last * 4, 4) == 0)
+        last--;
+    changed.left = std::min(changed.left, first);
+    changed.right = std::max(changed.right, last + 1);
+    changed.top = std::min(changed.top, row);
+    changed.bottom = std::max(changed.bottom, row + 1);
 }
 
 bool CDialogEditBox::OnMouse(int32_t kind, int32_t x, int32_t y)

@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "interface/DialogItem.h"
+
+struct PixelRect;
 
 // A line of text typed by the controller: the text arrives through device events (insert, caret
 // moves, delete, clear, send), and a send hands "name-text" in UTF-8 to the device of the item's
@@ -55,6 +58,10 @@ private:
     // Every state's text becomes the box's text.
     void PublishText();
     bool IsFocused() const;
+    // Draws a blink and invalidates only the pixels it changed.
+    void RedrawBlink();
+    static void WidenToChanges(const uint8_t* before, const uint8_t* after, int32_t width, int32_t row,
+                               PixelRect& changed);
 
     uint32_t m_caret = 0;
     uint32_t m_maximum = kInitialMaximum;
@@ -62,4 +69,6 @@ private:
     char* m_secondText = nullptr; // kept as read, new[]
     std::u16string m_text;
     uint32_t m_caretOn = 0;
+    // The box's bitmap before a blink's drawing, kept between blinks so a blink allocates nothing.
+    std::vector<uint8_t> m_blinkBefore;
 };

@@ -78,6 +78,21 @@ void CDialogItem::OnTimer(uint32_t elapsedMs)
         m_effects->Get<CAbstractEffect>(i)->Step(this, elapsedMs);
 }
 
+bool CDialogItem::HasTimerWork() const
+{
+    if (IsPressed())
+        return true;
+    if (m_hasSequences && (m_pressSequence.nextIndex < m_pressSequence.count ||
+                           m_releaseSequence.nextIndex < m_releaseSequence.count))
+        return true;
+    for (int32_t i = 0; i < m_effects->GetCount(); i++)
+    {
+        if (m_effects->Get<CAbstractEffect>(i)->m_state != CAbstractEffect::StateIdle)
+            return true;
+    }
+    return false;
+}
+
 void CDialogItem::Update(uint32_t elapsedMs)
 {
     (void)elapsedMs;
@@ -159,6 +174,9 @@ void CDialogItem::Press()
     if (!IsPressed() && m_parent != nullptr)
         m_parent->m_pressedChildren++;
     m_flags |= ItemFlagPressed;
+    // A held item's timer sends its hold.
+    if (g_pDialogSystem != nullptr)
+        g_pDialogSystem->WakeItemTimers();
     if (m_parent != nullptr && m_parent->GetKind() == ItemKindPopup)
         RestartPopupAutoHide(m_parent);
 }

@@ -159,6 +159,10 @@ public:
     bool IsVisible() const { return (m_flags & ItemFlagVisible) != 0; }
     bool IsEnabled() const { return (m_flags & ItemFlagEnabled) != 0; }
     bool IsPressed() const { return (m_flags & ItemFlagPressed) != 0; }
+    // Whether OnTimer may do anything for the item itself: it is pressed, a command sequence is
+    // running, or an effect is not idle. An idle item stays so until something calls
+    // CAbstractDialogSystem::WakeItemTimers.
+    bool HasTimerWork() const;
     bool NeedsRender() const { return (m_flags & ItemFlagNeedsRender) != 0; }
 
     // Addresses.

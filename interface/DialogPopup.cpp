@@ -132,6 +132,8 @@ void CDialogPopup::AddChild(CDialogItem* child)
     if (child)
         m_children->Add(child);
     m_timerChildrenStale = true;
+    if (g_pDialogSystem)
+        g_pDialogSystem->WakeItemTimers();
 }
 
 // ---- Loading ----------------------------------------------------------------------------------
@@ -187,6 +189,8 @@ bool CDialogPopup::LoadChildren(CInStream* stream)
             ApplyChildHeader(item, child);
             m_children->Add(item);
             m_timerChildrenStale = true;
+            if (g_pDialogSystem)
+                g_pDialogSystem->WakeItemTimers();
         }
         else
         {
@@ -256,6 +260,18 @@ void CDialogPopup::OnTimer(uint32_t elapsedMs)
     PrefetchChildren(m_children);
     for (int32_t i = 0; i < m_children->GetCount(); i++)
         m_children->Get<CDialogItem>(i)->OnTimer(elapsedMs);
+}
+
+bool CDialogPopup::NoteTimerWork(std::vector<CDialogItem*>& everyTick)
+{
+    bool busy = HasTimerWork() || m_pressedChildren > 0 || m_timerChildrenStale;
+    for (CDialogItem* child : m_timerChildren)
+    {
+        if (child->m_ownTimer)
+            everyTick.push_back(child);
+        busy = busy || child->HasTimerWork();
+    }
+    return busy;
 }
 
 void CDialogPopup::Update(uint32_t elapsedMs)
@@ -354,6 +370,8 @@ bool CDialogPopup::ArmEffects(int32_t event, int32_t pageNumber)
         if ((events & own) && effect->Arm(event))
             armed = true;
     }
+    if (armed && g_pDialogSystem)
+        g_pDialogSystem->WakeItemTimers();
     return armed;
 }
 

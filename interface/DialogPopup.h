@@ -77,6 +77,13 @@ protected:
     // child order; made again after children were added.
     void CollectTimerChildren();
 
+public:
+    // After a timer pass: whether the popup or a child may still have timer work (see
+    // CDialogItem::HasTimerWork; a pressed child counts, and so do children not yet sorted);
+    // appends the popup's children whose timer runs on every tick, in the order the pass visits.
+    bool NoteTimerWork(std::vector<CDialogItem*>& everyTick);
+
+private:
     int32_t m_group = 0;
     uint8_t m_autoHideFired = 0;
     uint32_t m_autoHideMs = 0;

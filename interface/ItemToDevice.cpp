@@ -50,6 +50,8 @@ void RestartSequence(ItemCommandSequence& sequence)
 {
     if (sequence.nextIndex >= sequence.count)
         sequence.nextIndex = 0;
+    if (sequence.count > 0 && g_pDialogSystem != nullptr)
+        g_pDialogSystem->WakeItemTimers();
 }
 
 template <class Fn> void ForEachAddress(CDialogItem* item, Fn fn)

@@ -16,6 +16,12 @@
 # over and over, as the tick thread does between ticks. What it costs is what 200 sleeps and
 # wakes a second cost on this machine (the kernel's part, large in a virtual machine), the floor
 # below which a tick of 5 ms cannot go; "tick above the floor" is the tick's own work.
+#
+# Each binary's summary ends with its figures against the targets: the whole process at most
+# 1.5 x the floor, the tick thread's time a run at most 10 us above the floor's, and no run of the
+# sound library's threads while nothing plays. Last, when build/bench_sound_start is built, how
+# soon a click starts sounding (Play until the mixer has taken its first samples, null output) on
+# a device whose mixer runs and on one the idle output has paused, against the mixer's period.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -105,14 +111,16 @@ for i in "${!binaries[@]}"; do
 done
 snapshot "$floorpid" >"$work/floorafter"
 elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
-floor=$(join "$work/floorbefore" "$work/floorafter" | awk -v s="$elapsed" \
-  '{ all += ($4 - $2) / 1e7 / s } END { printf "%.3f", all }')
-echo "== reference: a thread that only sleeps 5 ms in a loop: ${floor} % of one core =="
+read -r floor floorRun < <(join "$work/floorbefore" "$work/floorafter" | awk -v s="$elapsed" \
+  '{ all += ($4 - $2) / 1e7 / s; wakes += ($5 - $3) / s }
+   END { printf "%.3f %.1f\n", all, (wakes > 0 ? all * 1e4 / wakes : 0) }')
+echo "== reference: a thread that only sleeps 5 ms in a loop: ${floor} % of one core, ${floorRun} us a run =="
 
 for i in "${!binaries[@]}"; do
   label_threads "${pids[$i]}" >"$work/labels$i" || true
   echo "== ${binaries[$i]} (pid ${pids[$i]}, ${window} s window) =="
-  join "$work/before$i" "$work/after$i" | join -a 1 - "$work/labels$i" | awk -v s="$elapsed" -v floor="$floor" '
+  join "$work/before$i" "$work/after$i" | join -a 1 - "$work/labels$i" | awk -v s="$elapsed" -v floor="$floor" \
+    -v floorRun="$floorRun" '
     {
       share = ($4 - $2) / 1e7 / s; wakes = ($5 - $3) / s; name = NF >= 6 ? $6 : "other"
       per = wakes > 0 ? share * 1e4 / wakes : 0
@@ -120,10 +128,35 @@ for i in "${!binaries[@]}"; do
       all += share
       if (name != "openal") own += share
       if (name != "openal" && name != "sound-out") ownQuiet += share
-      if (name == "tick") tick += share
+      if (name == "tick") { tick += share; tickRun = per }
+      if (name == "openal") { library += share; libraryWakes += wakes }
     }
     END {
       printf "  panel threads %.3f %% (without the sound output thread %.3f %%); whole process %.3f %% of one core\n", own, ownQuiet, all
       printf "  tick above the floor %.3f %%; panel threads above the floor %.3f %%\n", tick - floor, own - floor
+      ratio = floor > 0 ? all / floor : 0
+      printf "  whole process / floor: %.2f x (target at most 1.5 x: %s)\n", ratio, (ratio <= 1.5 ? "holds" : "MISSED")
+      printf "  tick own work a run: %.1f us above the floor'"'"'s %.1f us (target at most 10 us: %s)\n", \
+        tickRun - floorRun, floorRun, (tickRun - floorRun <= 10 ? "holds" : "MISSED")
+      printf "  sound library while nothing plays: %.3f %%, %.1f runs/s (target no runs: %s)\n", library, libraryWakes, \
+        (libraryWakes < 0.5 ? "holds" : "MISSED")
     }'
 done
+
+# The click's start: the sound output's Play until the mixer took the first samples, with the
+# device running and with it paused (what an idle panel's first click meets).
+startbench="$root/build/bench_sound_start"
+if [ -x "$startbench" ]; then
+  "$startbench" 2>/dev/null | awk '
+    /ClickToFirstMix\/running/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); run[kv[1]] = kv[2] + 0 } }
+    /ClickToFirstMix\/paused/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); pau[kv[1]] = kv[2] + 0 } }
+    END {
+      if (!("median_ms" in run) || !("median_ms" in pau)) { print "== click start: not measured =="; exit }
+      period = run["mixer_period_ms"]; extra = pau["median_ms"] - run["median_ms"]
+      print "== click start (Play until the mixer took its first samples, null output) =="
+      printf "  device running: median %.1f ms, p90 %.1f ms; device paused while idle: median %.1f ms, p90 %.1f ms\n", \
+        run["median_ms"], run["p90_ms"], pau["median_ms"], pau["p90_ms"]
+      printf "  the pause adds %.1f ms (median), %.1f ms (p90) to a click; the mixer period is %.1f ms (target within it: %s)\n", \
+        extra, pau["p90_ms"] - run["p90_ms"], period, (extra <= period ? "holds" : "MISSED")
+    }'
+fi

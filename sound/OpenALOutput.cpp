@@ -11,6 +11,8 @@
 namespace
 {
 constexpr const char* kDefaultDeviceText = "Default device";
+constexpr const char* kPauseExtension = "ALC_SOFT_pause_device";
+constexpr const char* kWaveWriterName = "Wave File Writer";
 constexpr uint32_t kUpdatePeriodMs = 5;
 constexpr uint32_t kPausedSleepMs = 100;
 
@@ -91,6 +93,7 @@ bool COpenALOutput::Open(uint32_t, uint32_t, uint32_t, uint8_t bits)
         CCriticalSectionGuard guard(m_lock);
         m_device = device;
         m_context = context;
+        FindPauseFunctions();
         const ALfloat zero[3] = {0.0f, 0.0f, 0.0f};
         // Looking along negative z, up along y.
         const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
@@ -119,6 +122,9 @@ void COpenALOutput::Close()
         m_table->alcCloseDevice(m_device);
     m_context = nullptr;
     m_device = nullptr;
+    m_pauseDevice = nullptr;
+    m_resumeDevice = nullptr;
+    m_devicePaused = false;
 }
 
 int32_t COpenALOutput::GetDeviceCount()
@@ -181,6 +187,55 @@ COpenALOutput::SoundSlot* COpenALOutput::SlotOf(SoundHandle handle)
 bool COpenALOutput::DeviceOk()
 {
     return m_table->alcGetError(m_device) == ALC_NO_ERROR;
+}
+
+// Lock held. Both functions or neither: a device that could be paused and not resumed would fall
+// silent for good.
+void COpenALOutput::FindPauseFunctions()
+{
+    m_pauseDevice = nullptr;
+    m_resumeDevice = nullptr;
+    if (!m_device || !m_table->alcIsExtensionPresent(m_device, kPauseExtension))
+        return;
+    // The wave-file writer of OpenAL Soft rewrites its file's header when it is stopped and, once
+    // started again, writes its samples over that header: the file would be lost. It plays to no
+    // listener, so it is simply never paused.
+    // An open device answers the query of every device's name with the name of its own output.
+    const ALCchar* name = m_table->alcGetString(m_device, ALC_ALL_DEVICES_SPECIFIER);
+    if (name && std::strcmp(name, kWaveWriterName) == 0)
+        return;
+    auto pause =
+        reinterpret_cast<LPALCDEVICEPAUSESOFT>(m_table->alcGetProcAddress(m_device, "alcDevicePauseSOFT"));
+    auto resume =
+        reinterpret_cast<LPALCDEVICERESUMESOFT>(m_table->alcGetProcAddress(m_device, "alcDeviceResumeSOFT"));
+    if (!pause || !resume)
+        return;
+    m_pauseDevice = pause;
+    m_resumeDevice = resume;
+}
+
+// Lock held. A paused device keeps its sources and buffers; only its mixer stops.
+void COpenALOutput::PauseDevice()
+{
+    if (m_devicePaused || !m_pauseDevice || !IsOpen())
+        return;
+    m_pauseDevice(m_device);
+    m_devicePaused = true;
+}
+
+// Lock held. Called before a source is started, so that the mixer is running when it is.
+void COpenALOutput::ResumeDevice()
+{
+    if (!m_devicePaused)
+        return;
+    m_resumeDevice(m_device);
+    m_devicePaused = false;
+}
+
+bool COpenALOutput::IsDevicePaused()
+{
+    CCriticalSectionGuard guard(m_lock);
+    return m_devicePaused;
 }
 
 // Lock held.
@@ -321,6 +376,7 @@ SoundHandle COpenALOutput::Play(CSoundFile* sound, uint8_t volume, uint8_t loop,
         m_table->alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(slot.buffer1));
     }
     slot.flags |= SlotPlaying;
+    ResumeDevice();
     if (start)
         m_table->alSourcePlay(slot.source);
     Wake();
@@ -358,6 +414,7 @@ bool COpenALOutput::PlayHandle(SoundHandle handle)
     return WithOpenSlot(handle,
                         [this](SoundSlot& slot)
                         {
+                            ResumeDevice();
                             m_table->alSourcePlay(slot.source);
                             return DeviceOk();
                         });
@@ -500,6 +557,9 @@ bool COpenALOutput::UpdatePass()
         }
         inUse = inUse || (slot.flags & SlotPlaying);
     }
+    // Nothing left to mix: the library's mixer stops until the next Play.
+    if (!inUse)
+        PauseDevice();
     return inUse;
 }
 

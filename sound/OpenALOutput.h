@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include <AL/alext.h>
+
 #include "sound/AbstractSoundOutput.h"
 #include "sound/OpenALLoader.h"
 
@@ -15,7 +17,8 @@ class CWorkerThread;
 // kStreamChunkFrames frames that the update thread refills. Every operation on the slots, the
 // decoders and the library runs under the one lock. Without a library the output is silent.
 // The update thread passes over the slots every 5 ms while one is in use, and sleeps until the
-// next Play while none is.
+// next Play while none is. While no slot is in use the library's device is paused as well, where
+// the library can pause it, so that its mixer does not mix silence all day; Play resumes it.
 class COpenALOutput : public CAbstractSoundOutput
 {
 public:
@@ -79,6 +82,8 @@ public:
     SoundSlot GetSlot(uint32_t index);
     // Update passes made so far (the update thread makes none while no slot is in use).
     uint32_t GetUpdatePassCount() const { return m_updatePasses.load(); }
+    // Whether the library's device is paused now (only ever with a library that can pause it).
+    bool IsDevicePaused();
 
 private:
     static void ThreadProc(CWorkerThread* worker);
@@ -103,6 +108,11 @@ private:
     // device or a live slot, else what fn returns.
     template <class Fn> bool WithOpenSlot(SoundHandle handle, Fn fn);
     bool DeviceOk();
+    // Lock held. Finds the library's pause and resume of a device, when it has them.
+    void FindPauseFunctions();
+    // Lock held. Pauses the device's mixer / resumes it; nothing without the library's support.
+    void PauseDevice();
+    void ResumeDevice();
     int32_t DeviceValue(int32_t index, int value);
 
     CNerulanCriticalSection* m_lock = nullptr;
@@ -115,6 +125,10 @@ private:
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
     std::atomic<uint32_t> m_updatePasses{0};
+    // The library's device pause (an extension; null when it has none), and whether it is paused.
+    LPALCDEVICEPAUSESOFT m_pauseDevice = nullptr;
+    LPALCDEVICERESUMESOFT m_resumeDevice = nullptr;
+    bool m_devicePaused = false;
     // Wakes the idle update thread: set by Play and by the thread's stop.
     std::mutex m_wakeLock;
     std::condition_variable m_wakeSignal;

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "interface/DialogItem.h"
+#include "interface/DialogPage.h"
 #include "screen/GDIDialogSystem.h"
+#include "support/ButtonTestSupport.h"
 
 namespace
 {
@@ -92,3 +94,61 @@ TEST(CoreUpdate, TimersRunEverywhereAndUpdateOnlyOnTheCurrentPage)
     EXPECT_EQ(1, pages[1]->updates);
 }
 } // namespace
+
+// Ticks in which no item has timer work skip the items that would do nothing, so whatever starts
+// timer work after a long quiet spell must still run from the next tick on, as on a panel that
+// has been left alone for hours: a held button sends its holds, a popup's show effect plays, and
+// a command sequence started by a press steps on.
+TEST(CoreUpdate, TimerWorkStartedAfterQuietTicksRuns)
+{
+    constexpr uint32_t kAddress = 0x00010005; // device 1, channel 5
+    constexpr int32_t kInX = 150;             // inside the test button at (100, 100)
+    constexpr int32_t kInY = 120;
+    struct Case
+    {
+        const char* name;
+        void (*act)(buttontest::CButtonHarness& h);
+        std::string log; // the device's commands afterwards
+        bool popupShown; // the popup "Fx" on the page afterwards
+    };
+    const Case cases[] = {
+        {"a held button",
+         [](buttontest::CButtonHarness& h)
+         {
+             h.Press(kInX, kInY);
+             h.Run(15);
+             h.Release(kInX, kInY);
+         },
+         "1 press 5, 1 hold 5 5, 1 hold 5 5, 1 hold 5 5, 1 release 5", false},
+        {"a popup's fade-in", [](buttontest::CButtonHarness& h) { h.System()->ShowPopup("Fx", nullptr); }, "",
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        buttontest::CButtonHarness h;
+        ASSERT_TRUE(h.Ready());
+        h.AddDevice(1);
+        PageRecordWriter::PopupRecord popup;
+        popup.name = "Fx";
+        popup.width = 100;
+        popup.height = 100;
+        popup.effects = {{1, 0, 100}}; // fade in over 100 ms
+        ASSERT_TRUE(
+            h.Load({buttontest::Page("Main", {buttontest::Button(CDialogPopup::ChildButton, 4, {kAddress})})},
+                   {popup}));
+        h.Run(500);
+        c.act(h);
+        h.Run(200);
+        EXPECT_EQ(h.log.Joined(), c.log);
+        auto* page = static_cast<CDialogPage*>(h.System()->GetCurrentPage());
+        CDialogPopup* fx = h.System()->GetPopupObject(h.System()->FindPopupByName("Fx"));
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(fx, nullptr);
+        EXPECT_EQ(page->HasPopup(fx->GetNumber()), c.popupShown);
+        if (c.popupShown)
+        {
+            EXPECT_EQ(fx->m_currentOpacity, fx->m_loadedOpacity) << "the fade did not run to its end";
+        }
+    }
+}

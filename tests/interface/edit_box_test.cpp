@@ -2,6 +2,9 @@
 // what Send hands to the device of the item's first address.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "interface/DialogEditBox.h"
@@ -17,7 +20,8 @@ namespace
 {
 constexpr uint32_t kAddress = 0x00010005; // device 1, channel 5
 
-PageRecordWriter::ChildRecord EditBox(const char* name, uint32_t maximum, int16_t x = 10, int states = 2)
+PageRecordWriter::ChildRecord EditBox(const char* name, uint32_t maximum, int16_t x = 10, int states = 2,
+                                      uint32_t fontId = 0)
 {
     ListEditRecordWriter::EditBoxRecord record;
     record.maximum = maximum;
@@ -31,6 +35,8 @@ PageRecordWriter::ChildRecord EditBox(const char* name, uint32_t maximum, int16_
     {
         ItemRecordWriter::StateRecord state;
         state.fillColor = 0x303030FF + static_cast<uint32_t>(i) * 0x100u;
+        state.fontId = fontId;
+        state.textColor = 0xFFFFFFFF;
         record.item.states.push_back(state);
     }
     PageRecordWriter::ChildRecord child = ListEditRecordWriter::EditBox(CButtonHarness::kVersion, 0, record);
@@ -218,4 +224,106 @@ TEST(EditBox, FocusFollowsThePressAndFocusedBoxPaintsItsSecondState)
     EXPECT_NE(focusedPixel, otherPixel);
     CPixelBuffer::Free(focused);
     CPixelBuffer::Free(other);
+}
+
+namespace
+{
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+constexpr uint32_t kFontId = 7;
+constexpr uint32_t kUnwritten = 0xFFFF00FFu; // a window colour no drawing of these tests makes
+
+// The part of the window that a present wrote: the window is painted kUnwritten first, and
+// whatever the present copies from the surface replaces it.
+struct WindowWatch
+{
+    SDL_Surface* window;
+
+    void Paint() { SDL_FillRect(window, nullptr, kUnwritten); }
+    uint32_t Pixel(int32_t x, int32_t y) const
+    {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, static_cast<const uint8_t*>(window->pixels) + y * window->pitch + x * 4, 4);
+        return pixel;
+    }
+    // The bounding box of the written pixels within the rectangle (x, y, width, height); empty
+    // (right <= left) when none was written.
+    DialogRect Written(int32_t x, int32_t y, int32_t width, int32_t height) const
+    {
+        DialogRect box = {x + width, y + height, x, y};
+        for (int32_t row = y; row < y + height; row++)
+            for (int32_t column = x; column < x + width; column++)
+                if (Pixel(column, row) != kUnwritten)
+                    box = {std::min(box.left, column), std::min(box.top, row),
+                           std::max(box.right, column + 1), std::max(box.bottom, row + 1)};
+        return box;
+    }
+};
+} // namespace
+
+// A panel on a page with an edit box pays for every pixel a blink presents, twice a second all
+// day: a blink presents no more than the caret's few cells, an unfocused box's blink (which
+// shows nothing) presents nothing, and ticks between blinks present nothing at all. What is
+// presented still shows the caret as it now is.
+TEST(EditBox, BlinkPresentsOnlyTheCaret)
+{
+    CButtonHarness h;
+    ASSERT_TRUE(h.Ready());
+    ASSERT_TRUE(h.System()->AddFontFromFile(kFontPath, kFontId, 12));
+    ASSERT_TRUE(h.Load({Page("Main", {EditBox("A", 0, 10, 2, kFontId), EditBox("B", 0, 200, 2, kFontId)})}));
+    CDialogEditBox* focused = AsEditBox(h.Child(0));
+    CDialogEditBox* other = AsEditBox(h.Child(1));
+    ASSERT_NE(focused, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(h.System()->GetFocusedEditBox(), focused);
+    focused->InsertText(u"abc");
+    other->InsertText(u"abc");
+    WindowWatch watch{SDL_GetWindowSurface(h.Window())};
+    ASSERT_NE(watch.window, nullptr);
+    ASSERT_EQ(watch.window->format->BytesPerPixel, 4);
+    h.System()->Flush();
+    h.System()->PresentAll();
+
+    // The boxes: 100 x 30 at (10, 10) and (200, 10).
+    for (int blink = 0; blink < 2; blink++)
+    {
+        SCOPED_TRACE(blink == 0 ? "caret shown" : "caret hidden");
+        const bool before = focused->IsCaretOn();
+        for (int tick = 0; tick < 200 && focused->IsCaretOn() == before; tick++)
+        {
+            watch.Paint();
+            h.System()->Update(5);
+            h.System()->Flush();
+            h.System()->Present();
+            if (focused->IsCaretOn() != before)
+                break;
+            DialogRect idle = watch.Written(0, 0, 640, 480);
+            ASSERT_LE(idle.right, idle.left) << "a tick without a blink presented pixels";
+        }
+        ASSERT_NE(focused->IsCaretOn(), before);
+
+        DialogRect caret = watch.Written(10, 10, 100, 30);
+        ASSERT_GT(caret.right, caret.left) << "the blink presented nothing";
+        // The "_" of a 12-point font, rounded out to 8-pixel cells: at most three cells each way.
+        EXPECT_LE(caret.right - caret.left, 24);
+        EXPECT_LE(caret.bottom - caret.top, 24);
+        DialogRect quiet = watch.Written(200, 10, 100, 30);
+        EXPECT_LE(quiet.right, quiet.left) << "the unfocused box's blink presented pixels";
+        DialogRect elsewhere = watch.Written(0, 40, 640, 440);
+        EXPECT_LE(elsewhere.right, elsewhere.left);
+
+        // What was presented is the box as it now looks: drawn whole again, the box matches the
+        // window in every presented pixel.
+        CPixelBuffer* now = focused->RenderState(nullptr);
+        ASSERT_NE(now, nullptr);
+        int32_t differing = 0;
+        for (int32_t y = caret.top; y < caret.bottom; y++)
+            for (int32_t x = caret.left; x < caret.right; x++)
+            {
+                uint32_t drawn = 0;
+                std::memcpy(&drawn, now->Row(y - 10) + (x - 10) * 4, 4);
+                differing += (drawn & 0x00FFFFFF) != (watch.Pixel(x, y) & 0x00FFFFFF) ? 1 : 0;
+            }
+        CPixelBuffer::Free(now);
+        EXPECT_EQ(differing, 0);
+    }
 }

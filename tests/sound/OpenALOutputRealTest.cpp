@@ -24,12 +24,15 @@ enum ChildResult
     ChildNoDevice = 3,
     ChildNotFinished = 4,
     ChildNotPlayed = 5,
+    ChildNotPaused = 6,
     ChildCrashed = 100,
 };
 
 // Plays the sound once through the real library in a child process with the given environment
-// and waits until the output has freed its slot.
-int PlayInChild(CSoundFile& sound, const std::vector<std::pair<std::string, std::string>>& environment)
+// and waits until the output has freed its slot. With afterPause the sound is played only once
+// the idle output has paused the library's device.
+int PlayInChild(CSoundFile& sound, const std::vector<std::pair<std::string, std::string>>& environment,
+                bool afterPause = false)
 {
     pid_t pid = fork();
     if (pid == 0)
@@ -43,6 +46,13 @@ int PlayInChild(CSoundFile& sound, const std::vector<std::pair<std::string, std:
                 _exit(ChildNoLibrary);
             if (!output.Open(0, 0, 44100, 16))
                 _exit(ChildNoDevice);
+            const uint32_t opened = platform::ClockMs();
+            while (afterPause && !output.IsDevicePaused())
+            {
+                if (platform::PeriodReached(platform::ClockMs(), opened, 10000))
+                    _exit(ChildNotPaused);
+                platform::SleepMs(5);
+            }
             SoundHandle handle = output.Play(&sound, 100, 0, 1);
             if (!handle || !(output.GetSlot(handle >> 16).flags & COpenALOutput::SlotPlaying))
                 _exit(ChildNotPlayed);
@@ -151,4 +161,24 @@ TEST(OpenALOutputReal, NullDriverPlaysAndFreesTheSlot)
     ASSERT_TRUE(sound.LoadFromMemory(static_cast<uint32_t>(file.size()), file.data()));
     // 39,690 frames: streamed.
     EXPECT_EQ(PlayInChild(sound, {{"ALSOFT_DRIVERS", "null"}, {"ALSOFT_CONF", "/dev/null"}}), ChildOk);
+}
+
+// The null driver can pause its device, and the idle output pauses it; a sound played then must
+// still be mixed to its end (a source on a paused device never stops, and its slot is never
+// freed), for a short sound and for a streamed one.
+TEST(OpenALOutputReal, NullDriverPlaysASoundStartedWhileTheDeviceIsPaused)
+{
+    const char* makes[] = {"-r 44100 -c 1 -b 16 tone.wav synth 0.2 sine 500",
+                           "-r 44100 -c 2 -b 16 tone.wav synth 0.9 sine 500"};
+    for (const char* make : makes)
+    {
+        SCOPED_TRACE(make);
+        TempFolder dir;
+        ASSERT_TRUE(RunCommand("cd " + dir.Path() + " && sox -n " + make));
+        Bytes file = ReadFileBytes(dir.File("tone.wav"));
+        CSoundFile sound;
+        ASSERT_TRUE(sound.LoadFromMemory(static_cast<uint32_t>(file.size()), file.data()));
+        EXPECT_EQ(PlayInChild(sound, {{"ALSOFT_DRIVERS", "null"}, {"ALSOFT_CONF", "/dev/null"}}, true),
+                  ChildOk);
+    }
 }

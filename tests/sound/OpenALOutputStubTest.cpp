@@ -2,6 +2,7 @@
 // stand-in library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -486,4 +487,52 @@ TEST_F(OpenALOutputStub, CloseReleasesTheDeviceOnce)
     m_output.reset();
     EXPECT_EQ(m_stub.Calls("alcCloseDevice").size(), 1u);
     EXPECT_EQ(m_stub.Calls("alcDestroyContext").size(), 1u);
+}
+
+// With a library that can pause its device, the mixer is paused while no slot is in use, and
+// resumed before a source is started: a sound played on a paused device would never be mixed.
+TEST(OpenALOutputPause, DevicePausedWhileNothingPlaysAndResumedBeforeEachStart)
+{
+    StubLibrary stub;
+    ASSERT_TRUE(stub.Loaded());
+    stub.Set("pause", 1);
+    COpenALOutput output;
+    ASSERT_TRUE(output.Open(0, 0, 44100, 16));
+    ASSERT_TRUE(stub.WaitFor("alcDevicePauseSOFT 1")) << "an idle device was not paused";
+    EXPECT_TRUE(output.IsDevicePaused());
+
+    struct Case
+    {
+        const char* name;
+        uint8_t start;
+    };
+    const Case cases[] = {{"started by Play", 1}, {"queued by Play, started by its handle", 0}};
+    auto sound = MakeSound(10);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QuietFor100Ms(output));
+        ASSERT_TRUE(output.IsDevicePaused());
+        stub.Set("state", AL_PLAYING);
+        stub.ClearLog();
+        const SoundHandle handle = output.Play(sound.get(), 100, 0, c.start);
+        ASSERT_NE(handle, 0u);
+        if (!c.start)
+        {
+            EXPECT_TRUE(output.PlayHandle(handle));
+        }
+        const std::string source = std::to_string(output.GetSlot(handle >> 16).source);
+        const std::vector<std::string> log = stub.Log();
+        auto resume = std::find(log.begin(), log.end(), "alcDeviceResumeSOFT 1");
+        auto play = std::find(log.begin(), log.end(), "alSourcePlay " + source);
+        ASSERT_NE(play, log.end());
+        EXPECT_LT(resume, play) << "the source was started on a paused device";
+        EXPECT_EQ(stub.Calls("alcDevicePauseSOFT").size(), 0u) << "paused while a slot was in use";
+
+        // Once the sound has ended and its slot is freed, the device is paused again.
+        stub.Set("state", AL_STOPPED);
+        ASSERT_TRUE(stub.WaitFor("alDeleteSources 1 " + source));
+        ASSERT_TRUE(stub.WaitFor("alcDevicePauseSOFT 1"));
+        EXPECT_EQ(stub.Calls("alcDevicePauseSOFT").size(), 1u);
+    }
 }

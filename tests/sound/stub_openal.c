@@ -30,6 +30,7 @@ static struct
     int state;       /* AL_SOURCE_STATE of every source */
     int processed;   /* buffers the sources have played and not yet given back */
     int error;       /* what alcGetError reports */
+    int pause;       /* ALC_SOFT_pause_device present */
 } g_config;
 
 static char g_defaultName[512];
@@ -68,6 +69,7 @@ STUB_EXPORT void stubal_Reset(void)
     g_config.state = AL_PLAYING;
     g_config.processed = 0;
     g_config.error = ALC_NO_ERROR;
+    g_config.pause = 0;
     strcpy(g_defaultName, "Stub Device");
     memcpy(g_list, "Stub Device\0Other Device\0\0", 27);
     pthread_mutex_unlock(&g_mutex);
@@ -99,6 +101,8 @@ STUB_EXPORT void stubal_SetInt(const char* key, int value)
         g_config.processed = value;
     else if (!strcmp(key, "error"))
         g_config.error = value;
+    else if (!strcmp(key, "pause"))
+        g_config.pause = value;
     pthread_mutex_unlock(&g_mutex);
 }
 
@@ -196,7 +200,19 @@ const ALCchar* alcGetString(ALCdevice* device, ALCenum param)
 ALCboolean alcIsExtensionPresent(ALCdevice* device, const ALCchar* name)
 {
     (void)device;
+    if (!strcmp(name, "ALC_SOFT_pause_device"))
+        return Config(&g_config.pause) ? ALC_TRUE : ALC_FALSE;
     return !strcmp(name, "ALC_ENUMERATION_EXT") && Config(&g_config.enumeration) ? ALC_TRUE : ALC_FALSE;
+}
+
+/* The device pause, reached only through alcGetProcAddress, as in the real library. */
+static void StubDevicePause(ALCdevice* device)
+{
+    Log("alcDevicePauseSOFT %d", device == (ALCdevice*)&g_deviceTag);
+}
+static void StubDeviceResume(ALCdevice* device)
+{
+    Log("alcDeviceResumeSOFT %d", device == (ALCdevice*)&g_deviceTag);
 }
 
 void alListenerfv(ALenum param, const ALfloat* values)
@@ -632,7 +648,10 @@ ALCdevice* alcGetContextsDevice(ALCcontext* c)
 void* alcGetProcAddress(ALCdevice* d, const ALCchar* n)
 {
     (void)d;
-    (void)n;
+    if (n && Config(&g_config.pause) && !strcmp(n, "alcDevicePauseSOFT"))
+        return (void*)StubDevicePause;
+    if (n && Config(&g_config.pause) && !strcmp(n, "alcDeviceResumeSOFT"))
+        return (void*)StubDeviceResume;
     return NULL;
 }
 ALCenum alcGetEnumValue(ALCdevice* d, const ALCchar* n)

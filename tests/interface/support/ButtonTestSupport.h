@@ -178,6 +178,7 @@ public:
 
     bool Ready() const { return m_ready; }
     CSoundWatchSystem* System() const { return m_system; }
+    SDL_Window* Window() const { return m_window; }
 
     // A recording device appended to the device list (owned by the harness).
     CRecordingDevice* AddDevice(uint16_t id, const char* tag = nullptr)
