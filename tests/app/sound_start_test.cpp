@@ -155,11 +155,14 @@ TEST_F(SoundStart, ThePanelRunsShowsAndEndsWhileTheSoundLibraryStarts)
     SDL_ShowWindow(dialog.GetWindow());
     ASSERT_TRUE(m_gate->WaitFor(&Gate::entered, 10000)) << "the sound start began";
 
-    // Loading ends and the start page reaches the window while the start is held.
+    // Loading ends and the start page reaches the window while the start is held; the window's
+    // presents on the way do not wait either.
+    uint32_t start = platform::ClockMs();
     EXPECT_TRUE(PumpUntil(
         dialog, [&] { return dialog.IsLoaded() && WindowPixel(dialog.GetWindow(), 160, 100) == 0x2080C0; },
         kPromptMs))
         << "the start page is shown";
+    EXPECT_LT(platform::ElapsedMs(platform::ClockMs(), start), kPromptMs) << "the window waited";
 
     // Covered and shown again: the whole window is presented at once.
     SDL_Surface* surface = SDL_GetWindowSurface(dialog.GetWindow());
@@ -170,7 +173,7 @@ TEST_F(SoundStart, ThePanelRunsShowsAndEndsWhileTheSoundLibraryStarts)
     exposed.type = SDL_WINDOWEVENT;
     exposed.window.windowID = SDL_GetWindowID(dialog.GetWindow());
     exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
-    uint32_t start = platform::ClockMs();
+    start = platform::ClockMs();
     EXPECT_TRUE(dialog.HandleEvent(exposed));
     EXPECT_LT(platform::ElapsedMs(platform::ClockMs(), start), kPromptMs) << "the present waited";
     EXPECT_EQ(WindowPixel(dialog.GetWindow(), 160, 100), 0x2080C0u) << "the window is drawn again";
