@@ -1,5 +1,6 @@
 #include "interface/SoundStarter.h"
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -8,6 +9,8 @@
 
 namespace
 {
+std::atomic<int32_t> g_runningStarts{0};
+
 CSoundStarter::StartFunction& ReplacedStart()
 {
     static CSoundStarter::StartFunction start;
@@ -28,10 +31,16 @@ CAbstractSoundOutput* CSoundStarter::StartOpenAL()
     return output;
 }
 
+int32_t CSoundStarter::RunningStarts()
+{
+    return g_runningStarts.load();
+}
+
 CSoundStarter::CSoundStarter(StartFunction start) : m_handover(std::make_shared<Handover>())
 {
     if (!start)
         start = ReplacedStart() ? ReplacedStart() : StartFunction(&StartOpenAL);
+    ++g_runningStarts;
     try
     {
         // Detached: the thread holds its own share of the handover and never reaches this object,
@@ -53,18 +62,22 @@ void CSoundStarter::Run(const StartFunction& start, const std::shared_ptr<Handov
         {
             handover->output = output;
             handover->done = true;
-            return;
+            handover->ended.notify_all();
+            output = nullptr;
         }
     }
-    // Nobody is left to take it.
+    // Nobody is left to take it when the owner has gone.
     delete output;
+    --g_runningStarts;
 }
 
 CSoundStarter::~CSoundStarter()
 {
     CAbstractSoundOutput* output = nullptr;
     {
-        std::lock_guard<std::mutex> guard(m_handover->lock);
+        std::unique_lock<std::mutex> guard(m_handover->lock);
+        m_handover->ended.wait_for(guard, std::chrono::milliseconds(kAbandonAfterMs),
+                                   [this] { return m_handover->done; });
         if (m_handover->done)
             output = m_handover->output;
         else

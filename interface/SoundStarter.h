@@ -1,5 +1,7 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,8 +21,9 @@ public:
 
     // Starts `start` (the one set by SetStartFunction when null is given).
     explicit CSoundStarter(StartFunction start = nullptr);
-    // Deletes the output when it was handed over; a start still under way is left to finish on
-    // its own and delete what it made, without touching this object (or its owner) again.
+    // Deletes the output. A start still under way is given kAbandonAfterMs to end (a sound
+    // library that answers is done by then); after that it is left to finish on its own and
+    // delete what it made, without touching this object (or its owner) again.
     ~CSoundStarter();
     CSoundStarter(const CSoundStarter&) = delete;
     CSoundStarter& operator=(const CSoundStarter&) = delete;
@@ -32,12 +35,18 @@ public:
     // bits. Another function replaces it (a test's stand-in); null restores it.
     static void SetStartFunction(StartFunction start);
     static CAbstractSoundOutput* StartOpenAL();
+    // Starts that have not ended yet, abandoned ones included. A process that ends while one is
+    // still inside the sound library must not run the library's own teardown beside it.
+    static int32_t RunningStarts();
+
+    static constexpr uint32_t kAbandonAfterMs = 500;
 
 private:
     // What the starting thread and the starter share; it outlives whichever of them ends last.
     struct Handover
     {
         std::mutex lock;
+        std::condition_variable ended;
         CAbstractSoundOutput* output = nullptr;
         bool done = false;
         bool abandoned = false;

@@ -63,13 +63,13 @@ TEST_F(SoundStarter, HandsTheOutputOverOnceItIsOpenAndDeletesIt)
     EXPECT_TRUE(m_gate->WaitFor(&Gate::outputDeleted, 0)) << "the owner deletes a handed-over output";
 }
 
-TEST_F(SoundStarter, AnOwnerThatGoesFirstNeitherWaitsNorIsTouchedAgain)
+TEST_F(SoundStarter, AnOwnerThatGoesFirstWaitsOnlyBrieflyAndIsNotTouchedAgain)
 {
     auto starter = std::make_unique<CSoundStarter>(sound_start_test::HeldStart(m_gate));
     ASSERT_TRUE(m_gate->WaitFor(&Gate::entered, 10000));
     uint32_t start = platform::ClockMs();
     starter.reset();
-    EXPECT_LT(platform::ElapsedMs(platform::ClockMs(), start), kPromptMs) << "the owner waited";
+    EXPECT_LT(platform::ElapsedMs(platform::ClockMs(), start), kPromptMs) << "the owner waited for the start";
     EXPECT_FALSE(m_gate->WaitFor(&Gate::outputDeleted, 0));
 
     // Once the start ends, the starting thread deletes what it made itself.
