@@ -203,7 +203,7 @@ void CClientApp::ReadSwitches(int argc, const char* const* argv)
     }
 }
 
-int CClientApp::InitInstance(int argc, char** argv)
+void CClientApp::SetSdlHints()
 {
     // A drag that leaves the window must end there (the pointer-leave releases what it held), so
     // SDL must not capture the mouse; a click that activates the window is still a click; a
@@ -213,6 +213,11 @@ int CClientApp::InitInstance(int argc, char** argv)
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+}
+
+int CClientApp::InitInstance(int argc, char** argv)
+{
+    SetSdlHints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         std::fprintf(stderr, "%s %s\n", CClientDlg::kErrorCaption, SDL_GetError());

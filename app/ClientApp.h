@@ -12,6 +12,8 @@ public:
     // Sets up SDL, reads the switches and runs the main window until it closes; returns the
     // process exit code (1 after a start-up failure).
     int InitInstance(int argc, char** argv);
+    // The SDL behaviour the panel relies on; set before SDL starts.
+    static void SetSdlHints();
 
     // Parses the arguments after the program name (UTF-8, as the platform gives them):
     // switches are matched whole with ASCII case folded; "/caption" takes the next argument as

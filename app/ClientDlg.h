@@ -51,6 +51,8 @@ public:
     // The window's icon (task bar, title bar, minimised window): a square of this many pixels.
     static constexpr int32_t kIconSize = 32;
     static constexpr int32_t kEventWaitMs = 1000;
+    // How many queued events are looked at behind a move for the leave that follows it.
+    static constexpr int kLeavePeekCount = 8;
 
     // The system's own texts of start-up failures and of the device table.
     static constexpr const char16_t* kFileNotFound = u"Interface file has not been found!";
@@ -181,6 +183,8 @@ private:
     void RunEventLoop();
     void PushMouse(uint8_t kind, int32_t x, int32_t y);
     void HandleFinger(const SDL_Event& event);
+    // Whether the move just taken from the queue is the one SDL makes up as the pointer leaves.
+    static bool IsMoveOfLeave(uint32_t windowId);
 
     CAbstractDialogSystem* m_backEnd = nullptr;
     CVector* m_deviceList = nullptr;

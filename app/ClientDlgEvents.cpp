@@ -61,7 +61,8 @@ bool CClientDlg::HandleEvent(const SDL_Event& event)
             OnLButtonUp(event.button.x, event.button.y);
         return true;
     case SDL_MOUSEMOTION:
-        if (event.motion.which != SDL_TOUCH_MOUSEID && event.motion.windowID == windowId)
+        if (event.motion.which != SDL_TOUCH_MOUSEID && event.motion.windowID == windowId &&
+            !IsMoveOfLeave(windowId))
             OnMouseMove(event.motion.x, event.motion.y);
         return true;
     case SDL_FINGERDOWN:
@@ -73,6 +74,25 @@ bool CClientDlg::HandleEvent(const SDL_Event& event)
     default:
         return true;
     }
+}
+
+bool CClientDlg::IsMoveOfLeave(uint32_t windowId)
+{
+    // When the pointer leaves the window (the mouse is not captured, so that a drag ends there),
+    // SDL makes up one last move with the point put on the window's edge row or column and queues
+    // the leave right behind it, in the same pump. That point is not where the pointer was, and a
+    // dragged item must keep the last point that was inside: the move is dropped. Between the two
+    // only the tick thread's own requests (user events) can have been queued.
+    SDL_Event next[kLeavePeekCount];
+    const int count = SDL_PeepEvents(next, kLeavePeekCount, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < count; ++i)
+    {
+        if (next[i].type >= SDL_USEREVENT)
+            continue;
+        return next[i].type == SDL_WINDOWEVENT && next[i].window.event == SDL_WINDOWEVENT_LEAVE &&
+               next[i].window.windowID == windowId;
+    }
+    return false;
 }
 
 void CClientDlg::HandleFinger(const SDL_Event& event)

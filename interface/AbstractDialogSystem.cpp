@@ -6,18 +6,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include "devices/AbstractDevice.h"
 #include "interface/DialogItem.h"
 #include "interface/DialogPopup.h"
+#include "interface/SoundStarter.h"
 #include "render/BlendTables.h"
 #include "render/DirtyMap.h"
 #include "render/DynamicSprite.h"
 #include "render/Fnt.h"
 #include "render/PixelBuffer.h"
 #include "render/Sprite.h"
-#include "sound/OpenALOutput.h"
 #include "sound/SoundFile.h"
 
 CAbstractDialogSystem* g_pDialogSystem = nullptr;
@@ -51,34 +50,13 @@ CAbstractDialogSystem::CAbstractDialogSystem(uint8_t displayFlags) : m_displayFl
     BuildBlendTables();
     FreeImage_Initialise(FALSE);
     LoadResourcePack();
-    // Without OpenAL the output stays silent and the interface runs on.
-    auto startSound = [this]
-    {
-        auto* output = new COpenALOutput();
-        output->Open(0, 0, 44100, 16);
-        m_soundOutput = output;
-    };
-    try
-    {
-        m_soundStarter = std::thread(startSound);
-    }
-    catch (const std::system_error&)
-    {
-        startSound();
-    }
-}
-
-void CAbstractDialogSystem::JoinSoundStarter()
-{
-    CCriticalSectionGuard guard(&m_lock);
-    if (m_soundStarter.joinable())
-        m_soundStarter.join();
+    // The sound library starts beside the loading and is taken when it is there.
+    m_soundStarter = std::make_unique<CSoundStarter>();
 }
 
 CAbstractSoundOutput* CAbstractDialogSystem::GetSoundOutput()
 {
-    JoinSoundStarter();
-    return m_soundOutput;
+    return m_soundStarter ? m_soundStarter->GetOutput() : nullptr;
 }
 
 CAbstractDialogSystem::~CAbstractDialogSystem()
@@ -122,9 +100,7 @@ void CAbstractDialogSystem::DestroyRegistries()
     DeleteEntries<CDialogItem>(m_pages);
     FreeTexts(m_startupPopups);
     DestroyTemplates();
-    JoinSoundStarter();
-    delete m_soundOutput;
-    m_soundOutput = nullptr;
+    m_soundStarter.reset();
     DeleteEntries<CSoundFile>(m_sounds);
     if (m_renderHandles)
     {

@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "common/NerulanCriticalSection.h"
@@ -18,6 +18,7 @@ class CDialogPopup;
 class CSprite;
 class CFnt;
 class CAbstractSoundOutput;
+class CSoundStarter;
 class CDynamicSpriteData;
 struct CPixelBuffer;
 struct FIBITMAP;
@@ -288,7 +289,7 @@ public:
     int32_t GetOffsetY() const { return m_offsetY; }
     int32_t GetOutputWidth() const { return m_outputWidth; }
     int32_t GetOutputHeight() const { return m_outputHeight; }
-    // Waits for the sound output's start (see m_soundStarter) when it is still under way.
+    // The sound output, null while the sound library is still starting (see m_soundStarter).
     CAbstractSoundOutput* GetSoundOutput();
     CVector* GetImages() const { return m_images; }
     CVector* GetIcons() const { return m_icons; }
@@ -396,11 +397,9 @@ protected:
     bool m_itemTimersQuiet = false;
     std::vector<CDialogItem*> m_everyTickTimers;
     // Sound. Starting the sound library (loading it, opening its device, its mixer's buffers) is
-    // done by a thread of its own while the interface loads, not before the first tick; the
-    // output is taken (the thread joined) at the end of loading or at the first use before.
-    void JoinSoundStarter();
-    std::thread m_soundStarter;
-    CAbstractSoundOutput* m_soundOutput = nullptr;
+    // done by a thread of its own while the interface loads; the output is used once it is there
+    // and nothing waits for it, however long an audio server takes to answer.
+    std::unique_ptr<CSoundStarter> m_soundStarter;
     int32_t m_lastSoundId = 0;
     // Cleared once by the quit command; read by the tick thread.
     std::atomic<uint8_t> m_running{1};

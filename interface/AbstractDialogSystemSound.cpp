@@ -19,16 +19,17 @@ bool CAbstractDialogSystem::PlaySound(int32_t id)
     CSoundFile* sound = FindSound(m_sounds, static_cast<uint32_t>(id));
     if (!sound)
         return false;
-    JoinSoundStarter();
-    if (m_soundOutput)
+    // While the sound library is still starting the interface stays silent.
+    CAbstractSoundOutput* output = GetSoundOutput();
+    if (output)
     {
         // Looked up even when the last id is 0: a sound may carry id 0, and playing it twice must
         // restart it rather than play it twice over (before any play, it is simply not playing).
         CSoundFile* previous = FindSound(m_sounds, static_cast<uint32_t>(m_lastSoundId));
         if (previous)
-            m_soundOutput->StopSound(previous);
+            output->StopSound(previous);
         m_lastSoundId = 0;
-        m_soundOutput->Play(sound, 100, 0, 1);
+        output->Play(sound, 100, 0, 1);
     }
     m_lastSoundId = id;
     return true;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "interface/AbstractDialogSystem.h"
 #include "support/AppTestSupport.h"
 
 namespace
@@ -20,6 +21,7 @@ struct EventPlan
         Key,
         Quit,
         CloseRequest,
+        PresentRequest,
     } kind;
     uint32_t type = 0;    // SDL event type (buttons, fingers) or window event / key code
     int32_t a = 0, b = 0; // x, y
@@ -77,6 +79,9 @@ SDL_Event Build(const EventPlan& plan, uint32_t mainWindow)
         break;
     case EventPlan::CloseRequest:
         event.type = CClientDlg::CloseEventType();
+        break;
+    case EventPlan::PresentRequest:
+        event.type = CAbstractDialogSystem::PresentEventType();
         break;
     }
     return event;
@@ -220,5 +225,61 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"OtherKeysDoNot", {{EventPlan::Key, SDLK_a}, {EventPlan::Key, SDLK_SPACE}}, true, ""},
         EventCase{"QuitEnds", {{EventPlan::Quit}}, false, ""},
         EventCase{"InterfaceQuitEnds", {{EventPlan::CloseRequest}}, false, ""}),
+    [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+} // namespace
+
+namespace
+{
+EventPlan Leave(bool otherWindow = false)
+{
+    EventPlan plan{EventPlan::Window, SDL_WINDOWEVENT_LEAVE};
+    plan.otherWindow = otherWindow;
+    return plan;
+}
+
+// The same events through SDL's own queue, as the main loop takes them: what is queued behind an
+// event counts too. When the pointer leaves, SDL queues a move with the point put on the window's
+// edge right before the leave; that move is no point inside the window and reaches nobody.
+class QueuedEventTest : public EventTest
+{
+};
+
+TEST_P(QueuedEventTest, QueueAndRun)
+{
+    const EventCase& c = GetParam();
+    CClientDlg dialog(nullptr, nullptr);
+    ASSERT_TRUE(dialog.CreateMainWindow());
+    uint32_t id = SDL_GetWindowID(dialog.GetWindow());
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (const EventPlan& plan : c.events)
+    {
+        SDL_Event event = Build(plan, id);
+        ASSERT_EQ(SDL_PeepEvents(&event, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1);
+    }
+    bool running = true;
+    SDL_Event event;
+    while (running && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        running = dialog.HandleEvent(event);
+    EXPECT_EQ(running, c.keepsRunning);
+    EXPECT_EQ(Drain(dialog.GetMouseQueue()), c.queued);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queued, QueuedEventTest,
+    ::testing::Values(
+        EventCase{"DragOutKeepsTheLastPointInside",
+                  {Down(200, 300), Move(400, 300), Move(799, 300), Leave()},
+                  true,
+                  "2 200 300, 0 400 300, 1 0 0"},
+        // The tick thread may queue its present request between the two.
+        EventCase{"PresentRequestBetweenTheMoveAndItsLeave",
+                  {Down(200, 300), Move(700, 599), {EventPlan::PresentRequest}, Leave()},
+                  true,
+                  "2 200 300, 1 0 0"},
+        EventCase{"LeaveOfAnotherWindowKeepsTheMove", {Move(5, 6), Leave(true)}, true, "0 5 6"},
+        EventCase{
+            "PointerEventBetweenKeepsTheMove", {Move(5, 6), Up(7, 8), Leave()}, true, "0 5 6, 1 7 8, 1 0 0"},
+        EventCase{"MoveWithNothingBehindIsKept", {Down(1, 2), Move(3, 4)}, true, "2 1 2, 0 3 4"}),
     [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 } // namespace

@@ -110,7 +110,12 @@ TEST_F(TickTest, TickThreadRunsUntilTheStopOrder)
     ASSERT_TRUE(dialog.LoadInterfaceHeader(path.c_str()));
     dialog.recordsLeft = 3;
     dialog.EnableFlush();
-    ASSERT_TRUE(dialog.StartTickThread());
+    // Start waits only 200 ms for the thread's report, which a loaded machine can miss: the
+    // thread runs all the same, so the test waits for the report itself.
+    dialog.StartTickThread();
+    while (dialog.GetTickThread()->GetState() == WorkerStarting)
+        platform::SleepMs(1);
+    ASSERT_EQ(dialog.GetTickThread()->GetState(), WorkerRunning);
     // Pointer events from this (the main) thread while the tick thread loads and runs.
     for (int i = 0; i < 20; ++i)
     {

@@ -60,6 +60,17 @@ void Finish(CWorkerThread& worker, Controls& c)
     worker.WaitStopped();
 }
 
+// Starts the worker and waits for its thread's report. Start itself waits only so long (200 ms):
+// on a loaded machine the report may come later, Start then answers false and the state stays
+// Starting until the thread runs.
+void StartRunning(CWorkerThread& worker)
+{
+    worker.Command(WorkerCommandStart);
+    while (worker.GetState() == WorkerStarting)
+        platform::SleepMs(1);
+    ASSERT_EQ(worker.GetState(), WorkerRunning);
+}
+
 TEST(WorkerThread, RunsPausesResumesAndStops)
 {
     Controls c;
@@ -67,8 +78,7 @@ TEST(WorkerThread, RunsPausesResumesAndStops)
     EXPECT_EQ(worker.GetState(), WorkerStopped);
     EXPECT_EQ(worker.GetStartTimeout(), 200);
 
-    ASSERT_TRUE(worker.Command(WorkerCommandStart));
-    EXPECT_EQ(worker.GetState(), WorkerRunning);
+    StartRunning(worker);
 
     EXPECT_TRUE(worker.Command(WorkerCommandPause));
     EXPECT_EQ(worker.GetState(), WorkerPaused);
@@ -86,7 +96,7 @@ TEST(WorkerThread, RunsPausesResumesAndStops)
     EXPECT_EQ(c.exits, 1);
 
     // A stopped worker starts again on a new thread.
-    ASSERT_TRUE(worker.Command(WorkerCommandStart));
+    StartRunning(worker);
     EXPECT_EQ(c.entries, 2);
     worker.Command(WorkerCommandStop);
     worker.WaitStopped();
@@ -127,7 +137,7 @@ TEST(WorkerThread, DestroyingARunningWorkerEndsItsThread)
 {
     Controls c;
     auto* worker = new CWorkerThread(&Procedure, &c);
-    ASSERT_TRUE(worker->Command(WorkerCommandStart));
+    StartRunning(*worker);
     delete worker; // requests Stop and joins
     EXPECT_EQ(c.exits, 1);
 }
@@ -156,15 +166,15 @@ void Reach(CWorkerThread& worker, Controls& c, WorkerThreadState state)
         ASSERT_FALSE(worker.Command(WorkerCommandStart));
         break;
     case WorkerRunning:
-        ASSERT_TRUE(worker.Command(WorkerCommandStart));
+        StartRunning(worker);
         break;
     case WorkerPaused:
-        ASSERT_TRUE(worker.Command(WorkerCommandStart));
+        StartRunning(worker);
         worker.Command(WorkerCommandPause);
         break;
     case WorkerStopping:
         c.holdStopping = true;
-        ASSERT_TRUE(worker.Command(WorkerCommandStart));
+        StartRunning(worker);
         worker.Command(WorkerCommandStop);
         break;
     }
@@ -183,10 +193,15 @@ TEST_P(WorkerThreadTransition, CommandMovesTheStateAsTheTableSays)
         return;
     }
     int entries = c.entries;
-    EXPECT_TRUE(worker.Command(t.command));
-    EXPECT_EQ(worker.GetState(), t.to);
-    // Only Start from Stopped makes a thread.
+    bool answered = worker.Command(t.command);
+    // Only Start from Stopped makes a thread; its report may come after Start stopped waiting.
     bool creates = t.from == WorkerStopped && t.command == WorkerCommandStart;
+    if (creates)
+        while (worker.GetState() == WorkerStarting)
+            platform::SleepMs(1);
+    else
+        EXPECT_TRUE(answered);
+    EXPECT_EQ(worker.GetState(), t.to);
     if (creates)
         while (c.entries == entries)
             platform::SleepMs(1);

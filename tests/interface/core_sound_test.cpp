@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "screen/GDIDialogSystem.h"
 #include "sound/OpenALOutput.h"
 #include "sound/SoundFile.h"
@@ -40,6 +41,11 @@ protected:
     {
         setenv("ALSOFT_DRIVERS", "null", 1);
         m_system = new CGDIDialogSystem(0);
+        // The sound library starts beside the interface; these tests begin once it is there.
+        uint32_t start = platform::ClockMs();
+        while (!m_system->GetSoundOutput() && platform::ElapsedMs(platform::ClockMs(), start) < 10000)
+            platform::SleepMs(1);
+        ASSERT_NE(m_system->GetSoundOutput(), nullptr);
         std::vector<uint8_t> wave = MakeWave(22050 * 5);
         for (uint32_t id : {1u, 2u})
         {
