@@ -131,10 +131,11 @@ TEST_F(LutronLink, ReportsBecomeValuesAndStates)
     EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(3, 1)", "SetItemState(3, 0, 0, 0)",
                                                       "SetItemValue(4, 1)"}));
     sink.Clear();
-    // A plain button: press and release; the indicator with its own value shows it.
+    // A plain button: press and release; the indicator with its own value shows it (the
+    // indicated state is both ends of the change, so the item ends there).
     Report("~DEVICE,0x1A2B3C4D,2,3\r~DEVICE,0x1A2B3C4D,2,4\r~DEVICE,0x1A2B3C4D,141,5,1\r", 3);
     EXPECT_EQ(sink.Calls(), (std::vector<std::string>{"SetItemValue(1, 1)", "SetItemValue(1, 0)",
-                                                      "SetItemState(5, 1, 0, 0)"}));
+                                                      "SetItemState(5, 1, 1, 0)"}));
     sink.Clear();
     // Another serial, another indicator value, a split line.
     ASSERT_TRUE(peer.Send(PeerText("~DEVICE,0x00000001,2,3\r~DEVICE,0x1A2B3C4D,141,5,0\r~DEVICE,0x1A2B")));
