@@ -68,16 +68,7 @@ bool CInStream::Append(const void* bytes, int32_t length)
         int64_t capacity = static_cast<int64_t>(m_capacity) + length;
         if (capacity > kMaxCapacity)
             return false;
-        auto* buffer = new uint8_t[capacity]();
-        if (pending > 0)
-            std::memcpy(buffer, m_read, pending);
-        if (m_ownsBuffer)
-            delete[] m_buffer;
-        m_buffer = buffer;
-        m_ownsBuffer = 1;
-        m_capacity = static_cast<int32_t>(capacity);
-        m_read = m_buffer;
-        m_write = m_buffer + pending;
+        Reallocate(static_cast<int32_t>(capacity));
         std::memcpy(m_write, in, length);
         m_write += length;
         return true;
@@ -157,4 +148,19 @@ bool CInStream::ReadText(char*& text)
     ReadBytes(text, length);
     text[length] = 0;
     return true;
+}
+
+void CInStream::Reallocate(int32_t capacity)
+{
+    const int32_t pending = Pending();
+    auto* buffer = new uint8_t[static_cast<size_t>(capacity)]();
+    if (pending > 0)
+        std::memcpy(buffer, m_read, static_cast<size_t>(pending));
+    if (m_ownsBuffer)
+        delete[] m_buffer;
+    m_buffer = buffer;
+    m_ownsBuffer = 1;
+    m_capacity = capacity;
+    m_read = m_buffer;
+    m_write = m_buffer + pending;
 }

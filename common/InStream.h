@@ -60,6 +60,10 @@ public:
     bool ReadText(char*& text);
 
 protected:
+    // Moves the pending bytes to the front of a new buffer of `capacity` bytes (at least the
+    // pending count), which the stream then owns.
+    void Reallocate(int32_t capacity);
+
     uint8_t* m_buffer = nullptr;
     int32_t m_capacity = 0;
     uint8_t* m_write = nullptr;

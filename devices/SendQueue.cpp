@@ -39,22 +39,15 @@ int32_t CSendQueue::PeekTag()
 
 bool CSendQueue::ContainsTag(int32_t tag)
 {
-    CCriticalSectionGuard guard(QueueLock());
-    int32_t count = GetCount();
-    int32_t capacity = GetCapacity();
-    int32_t index = GetHead();
-    for (int32_t i = 0; i < count; ++i, ++index)
-    {
-        if (index >= capacity)
-            index = 0;
-        auto* data = static_cast<CQueueData*>(SlotAt(index));
-        if (data && data->GetTag() == tag)
-            return true;
-    }
-    return false;
+    return Contains([tag](const CQueueData& data) { return data.GetTag() == tag; });
 }
 
 bool CSendQueue::ContainsOwner(int64_t owner)
+{
+    return Contains([owner](const CQueueData& data) { return data.GetOwner() == owner; });
+}
+
+bool CSendQueue::Contains(const std::function<bool(const CQueueData&)>& matches)
 {
     CCriticalSectionGuard guard(QueueLock());
     int32_t count = GetCount();
@@ -65,7 +58,7 @@ bool CSendQueue::ContainsOwner(int64_t owner)
         if (index >= capacity)
             index = 0;
         auto* data = static_cast<CQueueData*>(SlotAt(index));
-        if (data && data->GetOwner() == owner)
+        if (data && matches(*data))
             return true;
     }
     return false;

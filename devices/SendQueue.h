@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "common/AbstractQueue.h"
 #include "devices/QueueData.h"
@@ -38,4 +39,8 @@ public:
     // Pops the head only when it still is this message (same tag and bytes): a message sent
     // while the queue was emptied or refilled by another thread is not confused with a new head.
     bool PopIfHead(const CQueueData& message);
+
+private:
+    // Whether a queued message matches, looked at under the queue's lock.
+    bool Contains(const std::function<bool(const CQueueData&)>& matches);
 };

@@ -184,7 +184,7 @@ bool ReadJpegSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t
 }
 
 // A TGA starts with an 18-byte header: ID length, colour-map type, image type, the colour-map
-// specification (first entry, length, entry bits) and the image specification (x and y origin,
+// fields (first entry, length, entry bits) and the image fields (x and y origin,
 // width, height, pixel depth, descriptor). The ID field and the colour map must lie within the
 // bytes, since the decoder reads them before the pixels.
 bool ReadTgaSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height)

@@ -8,7 +8,7 @@
 // parts (sections, tiles, an embedded thumbnail) whose size cannot be trusted.
 namespace image_header
 {
-// Truevision TGA: the 18-byte header's image specification.
+// Truevision TGA: the width and height in the 18-byte header's image fields.
 bool ReadTgaSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height);
 // TIFF: the first directory (the one decoded); tiles count as large as the image.
 bool ReadTiffSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height);

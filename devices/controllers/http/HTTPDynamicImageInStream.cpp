@@ -52,17 +52,7 @@ void CHTTPDynamicImageInStream::Grow(int32_t needed)
     capacity = std::min<int64_t>(capacity, kMaxStream);
     if (capacity <= Capacity())
         return;
-    const int32_t pending = Pending();
-    auto* buffer = new uint8_t[static_cast<size_t>(capacity)];
-    if (pending > 0)
-        std::memcpy(buffer, m_read, static_cast<size_t>(pending));
-    if (m_ownsBuffer)
-        delete[] m_buffer;
-    m_buffer = buffer;
-    m_ownsBuffer = 1;
-    m_capacity = static_cast<int32_t>(capacity);
-    m_read = m_buffer;
-    m_write = m_buffer + pending;
+    Reallocate(static_cast<int32_t>(capacity));
 }
 
 bool CHTTPDynamicImageInStream::NextFrame(const uint8_t*& frame, int32_t& length)
