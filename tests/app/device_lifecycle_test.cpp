@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,7 +38,12 @@ public:
                         (GetDialogSystem() ? "" : " without interface"));
         return true;
     }
-    void Disconnect() override { m_log.push_back("disconnect " + std::to_string(GetId())); }
+    // The stop disconnects every device at once, each on a thread of its own.
+    void Disconnect() override
+    {
+        std::lock_guard<std::mutex> guard(DisconnectLock());
+        m_log.push_back("disconnect " + std::to_string(GetId()));
+    }
     void BeginChannels() override { m_log.push_back("begin " + std::to_string(GetId())); }
     void EndChannels() override { m_log.push_back("end " + std::to_string(GetId())); }
     bool AddChannel(uint32_t id, uint8_t valueType, uint8_t reportKind, uint8_t direction, uint32_t length,
@@ -65,6 +72,12 @@ public:
     int updates = 0;
 
 private:
+    static std::mutex& DisconnectLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
     std::vector<std::string>& m_log;
 };
 
@@ -203,6 +216,10 @@ TEST_F(DeviceLifecycle, DevicesFollowTheRunAndAQuitButtonEndsItInOneTick)
     EXPECT_EQ(dialog.devices[0]->updates, 5);
 
     dialog.Shutdown();
+    // The devices disconnect side by side, so their two disconnects come in either order; every
+    // disconnect comes before the first delete.
+    ASSERT_EQ(dialog.log.size(), 6u);
+    std::sort(dialog.log.begin() + 2, dialog.log.begin() + 4);
     EXPECT_EQ(Joined(dialog.log), "press 4:2, release 4:2, disconnect 4, disconnect 5, delete 4, delete 5");
     EXPECT_EQ(g_pDeviceList, nullptr);
 }
