@@ -181,8 +181,7 @@ void CAbstractEPSNETDevice::OnDataReply(uint16_t sequence, const uint8_t* data, 
             if (offset + static_cast<size_t>(c->Size()) > count)
                 continue;
             const uint64_t raw = c->Decode(data + offset);
-            if (c->m_raw.exchange(raw) != raw)
-                m_poster.Post(c->GetId(), EventSetItemValue, c->ToDouble(raw));
+            m_poster.PostIfChanged(c->GetId(), EventSetItemValue, c->m_raw, raw, c->ToDouble(raw));
         }
         return;
     }

@@ -223,10 +223,7 @@ void CAbstractShturmanD12SS20Device::OnAnswer(uint8_t request, uint8_t module, c
     case Codec::TagValue:
         // The reply belongs to the first value channel: when that one only sends, nobody takes it.
         if (CShturmanD12SS20Channel* c = FirstOfKind(module, 18, false); c && c->TakesFeedback())
-        {
-            c->m_value = reply[0];
-            m_poster.Post(c->GetId(), c->GetReportKind(), reply[0]);
-        }
+            m_poster.StoreAndPost(c->GetId(), c->GetReportKind(), c->m_value, reply[0]);
         break;
     case Codec::TagPair:
         if (CShturmanD12SS20Channel* c = FirstOfKind(module, 16))
