@@ -211,8 +211,7 @@ bool CAbstractEPSNETDevice::Update()
         PumpQueue();
         break;
     case StateConnecting:
-        if (platform::ElapsedMs(Now(), m_lastAttempt) > m_reconnectWait)
-            m_state = StateIdle;
+        EndConnectingAfterWait();
         break;
     default:
         // Idle: what was queued for the old session goes, and the station is connected again
