@@ -32,6 +32,13 @@ uint16_t CAbstractEPSNETDevice::TakeSequence()
     return CEpsnetCodec::WireSequence(m_sequence);
 }
 
+void CAbstractEPSNETDevice::SetPollPeriod(uint32_t period)
+{
+    m_pollPeriod = period;
+    for (const auto& block : m_blocks)
+        block->poll.SetPeriod(period);
+}
+
 bool CAbstractEPSNETDevice::Connect()
 {
     if (!m_transport)
@@ -78,6 +85,7 @@ void CAbstractEPSNETDevice::EndChannels()
     {
         auto block = std::make_unique<ReadBlock>();
         block->range = range;
+        block->poll.SetPeriod(m_pollPeriod);
         m_blocks.push_back(std::move(block));
     }
 }
@@ -132,13 +140,10 @@ bool CAbstractEPSNETDevice::WriteChannel(const CEPSNETChannel& channel, uint64_t
 
 void CAbstractEPSNETDevice::Poll()
 {
-    if (m_pollPeriod == 0)
-        return;
     const uint32_t now = Now();
     for (const auto& block : m_blocks)
     {
-        const uint32_t waited = platform::ElapsedMs(now, block->queuedAt);
-        if (waited <= m_pollPeriod)
+        if (!block->poll.IsDue(now))
             continue;
         const uint16_t pending = block->pending;
         if (pending == 0)
@@ -151,9 +156,10 @@ void CAbstractEPSNETDevice::Poll()
             block->pending = wire;
             if (!m_pump.Queue(wire, message.data(), static_cast<uint32_t>(message.size())))
                 block->pending = 0;
-            block->queuedAt = now;
+            block->poll.Polled(now);
         }
-        else if (waited > kReadTimeout && !m_queue.ContainsTag(pending))
+        else if (platform::ElapsedMs(now, block->poll.GetLast()) > kReadTimeout &&
+                 !m_queue.ContainsTag(pending))
         {
             // Sent and never answered: asked again on a later pass. A request still waiting in
             // the queue keeps its mark, so no block is queued twice.

@@ -2,7 +2,6 @@
 
 #include "common/NerulanValue.h"
 #include "common/StringFunctions.h"
-#include "platform/Clock.h"
 
 namespace
 {
@@ -140,8 +139,7 @@ bool CAbstractShturmanD12SS20Device::SetValue(uint16_t channel, CNerulanValue* v
 
 void CAbstractShturmanD12SS20Device::Poll()
 {
-    const uint32_t now = Now();
-    if (m_pollPeriod == 0 || platform::ElapsedMs(now, m_lastPoll) <= m_pollPeriod)
+    if (!m_poll.Due(Now()))
         return;
     for (uint8_t m = 0; m < CShturmanChannel::kModules; ++m)
     {
@@ -161,7 +159,6 @@ void CAbstractShturmanD12SS20Device::Poll()
         if (module.pollBits && isNew)
             QueueRequest(m, Codec::TagBits);
     }
-    m_lastPoll = now;
 }
 
 void CAbstractShturmanD12SS20Device::OnLinkUp()
