@@ -62,3 +62,18 @@ void CFrameScanner::Remember(const CInStream& stream, int32_t closed)
     m_keptAt = stream.Taken();
     m_closed = closed;
 }
+
+void CFrameScanner::ForEachFrame(const CAbstractFrameCodec& codec, const uint8_t* bytes, int32_t size,
+                                 const FrameHandler& onFrame)
+{
+    if (!bytes || size <= 0)
+        return;
+    // A scanner and a stream of the block's own: nothing of another block is remembered.
+    CInStream block(CInStream::Refuse, size);
+    block.Append(bytes, size);
+    CFrameScanner scanner(codec);
+    const uint8_t* frame = nullptr;
+    int32_t length = 0;
+    while (scanner.Next(block, frame, length))
+        onFrame(frame, length);
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 class CInStream;
 
@@ -70,6 +71,13 @@ public:
     // True with the next frame's bytes (pointing into the stream) and length; false when no whole
     // frame is buffered (junk seen so far is consumed, a possible frame start is kept).
     bool Next(CInStream& stream, const uint8_t*& frame, int32_t& length);
+
+    // Every whole frame of a block that stands alone (a datagram, or one message of it), in
+    // order, found as Next finds them in a stream; a start still waiting for bytes at the block's
+    // end is dropped with it. The frame's bytes are valid during the call only.
+    using FrameHandler = std::function<void(const uint8_t* frame, int32_t length)>;
+    static void ForEachFrame(const CAbstractFrameCodec& codec, const uint8_t* bytes, int32_t size,
+                             const FrameHandler& onFrame);
 
 private:
     // How many positions from the kept start on were judged last time to start no frame (its

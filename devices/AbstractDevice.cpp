@@ -174,12 +174,17 @@ bool CAbstractDevice::StandardUpdate()
         return true;
     }
     case StateConnecting:
-        if (platform::ElapsedMs(Now(), m_lastAttempt) > m_reconnectWait)
-            m_state = StateIdle;
+        EndConnectingAfterWait();
         return false;
     default:
         return false;
     }
+}
+
+void CAbstractDevice::EndConnectingAfterWait()
+{
+    if (platform::ElapsedMs(Now(), m_lastAttempt) > m_reconnectWait)
+        m_state = StateIdle;
 }
 
 bool CAbstractDevice::StandardConnect()

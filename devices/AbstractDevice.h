@@ -78,6 +78,9 @@ public:
     // worker, so a connect that waits for its peer never runs on the tick thread. The result
     // says whether the attempt was started.
     bool DirectConnect();
+    // The connecting step of the cycle: an attempt with no answer after the reconnect wait (from
+    // the attempt's time stamp) falls back to idle, where the next attempt starts.
+    void EndConnectingAfterWait();
     void StandardOnConnected() { m_state = StateOnline; }
     void StandardOnDisconnected() { m_state = StateIdle; }
 

@@ -57,6 +57,25 @@ public:
     }
     uint32_t GetLast() const { return m_last; }
 
+    // For a poll that may be put off while it is due (a request still unanswered, say): IsDue
+    // answers as Due would and notes nothing; Polled notes the poll at `now`.
+    //
+    //     if (m_poll.IsDue(now) && CanAsk())
+    //     {
+    //         Ask();
+    //         m_poll.Polled(now);
+    //     }
+    bool IsDue(uint32_t now) const
+    {
+        const uint32_t period = m_period.load();
+        return period != 0 && !(m_polled.load() && platform::ElapsedMs(now, m_last.load()) <= period);
+    }
+    void Polled(uint32_t now)
+    {
+        m_last = now;
+        m_polled = true;
+    }
+
 private:
     std::atomic<uint32_t> m_period;
     FirstPoll m_first;

@@ -18,10 +18,16 @@ class CAbstractDevice;
 //
 //     m_poster.Post(channel->GetId(), channel->GetReportKind(), level);   // on every report
 //     m_poster.PostIfChanged(*channel, channel->m_value, level);          // only on a change
+//     m_poster.StoreAndPost(channel->GetId(), kind, channel->m_value, level);  // stored, every report
 //
 // PostIfChanged keeps the value in the driver's std::atomic (the channel's stored value), compares
 // and stores in one step, and posts nothing for a send-only channel (the value is stored all the
-// same). The kinds that need a text or an object never reach a driver that posts numbers: the
+// same). A channel that keeps its value in a form of its own (the raw bytes of its type) compares
+// that form and posts the number it stands for:
+//
+//     m_poster.PostIfChanged(channel->GetId(), kind, channel->m_raw, raw, channel->ToDouble(raw));
+//
+// The kinds that need a text or an object never reach a driver that posts numbers: the
 // loader refuses such channels (CAbstractDevice::AcceptsReportKind).
 //
 // Texts for items go through PostText, the one place that lays a text record out the way the
@@ -49,9 +55,16 @@ public:
     // Stores the value; posts it when it differs from the one stored before. True when posted.
     template <class T> bool PostIfChanged(uint32_t channel, uint8_t kind, std::atomic<T>& stored, T value)
     {
+        return PostIfChanged(channel, kind, stored, value, static_cast<double>(value));
+    }
+    // As above for a value stored in a form of its own: `value` is compared and stored, `shown` is
+    // posted.
+    template <class T>
+    bool PostIfChanged(uint32_t channel, uint8_t kind, std::atomic<T>& stored, T value, double shown)
+    {
         if (stored.exchange(value) == value)
             return false;
-        Post(channel, kind, static_cast<double>(value));
+        Post(channel, kind, shown);
         return true;
     }
     template <class T> bool PostIfChanged(const CAbstractChannel& channel, std::atomic<T>& stored, T value)
@@ -60,6 +73,13 @@ public:
             return false;
         Post(channel.GetId(), channel.GetReportKind(), static_cast<double>(value));
         return true;
+    }
+    // Stores the value and posts it on every report, changed or not: for the families whose items
+    // see each report of a module, a repeated one too.
+    template <class T> void StoreAndPost(uint32_t channel, uint8_t kind, std::atomic<T>& stored, T value)
+    {
+        stored = value;
+        Post(channel, kind, static_cast<double>(value));
     }
 
 private:

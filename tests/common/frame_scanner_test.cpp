@@ -223,4 +223,36 @@ TEST(FrameScanner, AFrameLongerThanTheBytesIsJunk)
     EXPECT_FALSE(scanner.Next(stream, frame, length));
     EXPECT_EQ(stream.Pending(), 0);
 }
+
+std::vector<Bytes> FramesOfBlock(const Bytes& block)
+{
+    CSumCodec codec;
+    std::vector<Bytes> frames;
+    CFrameScanner::ForEachFrame(
+        codec, block.empty() ? nullptr : block.data(), static_cast<int32_t>(block.size()),
+        [&](const uint8_t* frame, int32_t length) { frames.emplace_back(frame, frame + length); });
+    return frames;
+}
+
+// A block that stands alone (a datagram) gives every whole frame in it, the way a stream would;
+// a start its end cuts short is dropped.
+TEST(FrameScanner, EveryFrameOfABlock)
+{
+    const Bytes a = Frame({1, 2});
+    const Bytes b = Frame({3});
+    const struct
+    {
+        const char* name;
+        Bytes block;
+        std::vector<Bytes> frames;
+    } cases[] = {
+        {"junk, a frame, a false start, a frame", Join({{0x00, 0x13}, a, {0xAA, 0x0A}, b}), {a, b}},
+        {"a bad sum between frames", Join({a, {0xAA, 0x04, 0x01, 0x00}, b}), {a, b}},
+        {"a frame cut short by the block's end", Join({a, Bytes(b.begin(), b.end() - 1)}), {a}},
+        {"junk only", {0x01, 0x02, 0x03}, {}},
+        {"empty", {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FramesOfBlock(c.block), c.frames) << c.name;
+}
 } // namespace

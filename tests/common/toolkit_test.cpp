@@ -41,6 +41,28 @@ TEST(Checksums, KnownFrames)
     }
 }
 
+// The Axico sum of an actuator's address and command, as the interface writes it in its command
+// lines and status frames.
+TEST(Checksums, AxicoAddressAndCommand)
+{
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        uint8_t sum;
+    };
+    const std::vector<Case> cases = {
+        {{0x01, 0x02, 0x03, 0x11}, 0x1D}, // "S05010203111D"
+        {{0xFF, 0xAB, 0x10, 0x0C}, 0xCC}, // wraps: "S05FFAB100CCC"
+        {{0xFF, 0xFF, 0xFF, 0xFD}, 0x00}, // wraps to exactly 0
+        {{}, 0x06},
+    };
+    for (const auto& c : cases)
+    {
+        const uint8_t* p = c.bytes.empty() ? nullptr : c.bytes.data();
+        EXPECT_EQ(AxicoSum8(p, c.bytes.size()), c.sum) << c.bytes.size();
+    }
+}
+
 TEST(BlobReader, ReadsBothByteOrdersAndStopsAtTheEnd)
 {
     const uint8_t blob[] = {0x01, 0x34, 0x12, 0x12, 0x34, 0x78, 0x56, 0x34, 0x12, 0xAA};

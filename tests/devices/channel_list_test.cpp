@@ -63,6 +63,25 @@ TEST(ChannelList, LoadsFindsAndKeepsLoadOrder)
     EXPECT_EQ(count, 4u);
 }
 
+// A poll put off while it is due (its last request unanswered) stays due until it is noted, and
+// the period counts from the poll, not from when it fell due.
+TEST(PollTimer, APollPutOffStaysDue)
+{
+    CPollTimer timer(500, CPollTimer::FirstAfterPeriod);
+    EXPECT_FALSE(timer.IsDue(500));
+    EXPECT_TRUE(timer.IsDue(501));
+    EXPECT_TRUE(timer.IsDue(900)); // asking noted nothing
+    timer.Polled(900);
+    EXPECT_FALSE(timer.IsDue(1400));
+    EXPECT_TRUE(timer.IsDue(1401));
+    EXPECT_EQ(timer.GetLast(), 900u);
+
+    CPollTimer atOnce(500, CPollTimer::FirstAtOnce);
+    EXPECT_TRUE(atOnce.IsDue(0));
+    atOnce.SetPeriod(0);
+    EXPECT_FALSE(atOnce.IsDue(100000)); // a period of 0 never polls
+}
+
 TEST(PollTimer, DueByPeriod)
 {
     CPollTimer atOnce(500, CPollTimer::FirstAtOnce);

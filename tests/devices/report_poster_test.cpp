@@ -70,6 +70,28 @@ TEST(ReportPoster, PostsOnlyWhenTheValueChanged)
                                         "SetItemState(6, 2, 0, 0)", "SetItemValue(8, 1)"}));
 }
 
+// A value kept in a form of its own (the bytes of its type) is compared in that form and posted as
+// the number it stands for; a value stored and posted goes out on every report, a repeat too.
+TEST(ReportPoster, OwnFormsAndEveryReport)
+{
+    CClockDevice device;
+    CReportPoster poster(device);
+    std::atomic<uint64_t> raw{0};
+    EXPECT_TRUE(poster.PostIfChanged(3, EventSetItemValue, raw, uint64_t{0x0102}, 2.5));
+    EXPECT_FALSE(poster.PostIfChanged(3, EventSetItemValue, raw, uint64_t{0x0102}, 1.0)); // same bytes
+    EXPECT_TRUE(poster.PostIfChanged(3, EventSetItemValue, raw, uint64_t{0x0103}, 2.5));  // same number
+    EXPECT_EQ(raw.load(), 0x0103u);
+
+    std::atomic<uint8_t> level{0};
+    poster.StoreAndPost(5, EventSetItemState, level, uint8_t{4});
+    poster.StoreAndPost(5, EventSetItemState, level, uint8_t{4});
+    EXPECT_EQ(level.load(), 4);
+    device.DispatchEvents();
+    EXPECT_EQ(device.sink.Calls(),
+              (std::vector<std::string>{"SetItemValue(3, 2.5)", "SetItemValue(3, 2.5)",
+                                        "SetItemState(5, 4, 0, 0)", "SetItemState(5, 4, 0, 0)"}));
+}
+
 // A text reaches the item with its state and its characters, whichever state is named; a
 // record without a text hands the item a null, never a number.
 TEST(ReportPoster, TextsReachTheItemWithTheirState)

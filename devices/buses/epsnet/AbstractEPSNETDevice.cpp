@@ -32,6 +32,13 @@ uint16_t CAbstractEPSNETDevice::TakeSequence()
     return CEpsnetCodec::WireSequence(m_sequence);
 }
 
+void CAbstractEPSNETDevice::SetPollPeriod(uint32_t period)
+{
+    m_pollPeriod = period;
+    for (const auto& block : m_blocks)
+        block->poll.SetPeriod(period);
+}
+
 bool CAbstractEPSNETDevice::Connect()
 {
     if (!m_transport)
@@ -78,6 +85,7 @@ void CAbstractEPSNETDevice::EndChannels()
     {
         auto block = std::make_unique<ReadBlock>();
         block->range = range;
+        block->poll.SetPeriod(m_pollPeriod);
         m_blocks.push_back(std::move(block));
     }
 }
@@ -132,13 +140,10 @@ bool CAbstractEPSNETDevice::WriteChannel(const CEPSNETChannel& channel, uint64_t
 
 void CAbstractEPSNETDevice::Poll()
 {
-    if (m_pollPeriod == 0)
-        return;
     const uint32_t now = Now();
     for (const auto& block : m_blocks)
     {
-        const uint32_t waited = platform::ElapsedMs(now, block->queuedAt);
-        if (waited <= m_pollPeriod)
+        if (!block->poll.IsDue(now))
             continue;
         const uint16_t pending = block->pending;
         if (pending == 0)
@@ -151,9 +156,10 @@ void CAbstractEPSNETDevice::Poll()
             block->pending = wire;
             if (!m_pump.Queue(wire, message.data(), static_cast<uint32_t>(message.size())))
                 block->pending = 0;
-            block->queuedAt = now;
+            block->poll.Polled(now);
         }
-        else if (waited > kReadTimeout && !m_queue.ContainsTag(pending))
+        else if (platform::ElapsedMs(now, block->poll.GetLast()) > kReadTimeout &&
+                 !m_queue.ContainsTag(pending))
         {
             // Sent and never answered: asked again on a later pass. A request still waiting in
             // the queue keeps its mark, so no block is queued twice.
@@ -181,8 +187,7 @@ void CAbstractEPSNETDevice::OnDataReply(uint16_t sequence, const uint8_t* data, 
             if (offset + static_cast<size_t>(c->Size()) > count)
                 continue;
             const uint64_t raw = c->Decode(data + offset);
-            if (c->m_raw.exchange(raw) != raw)
-                m_poster.Post(c->GetId(), EventSetItemValue, c->ToDouble(raw));
+            m_poster.PostIfChanged(c->GetId(), EventSetItemValue, c->m_raw, raw, c->ToDouble(raw));
         }
         return;
     }
@@ -212,8 +217,7 @@ bool CAbstractEPSNETDevice::Update()
         PumpQueue();
         break;
     case StateConnecting:
-        if (platform::ElapsedMs(Now(), m_lastAttempt) > m_reconnectWait)
-            m_state = StateIdle;
+        EndConnectingAfterWait();
         break;
     default:
         // Idle: what was queued for the old session goes, and the station is connected again

@@ -6,6 +6,7 @@
 
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
+#include "devices/PollTimer.h"
 #include "devices/ReportPoster.h"
 #include "devices/SendPump.h"
 #include "devices/SendQueue.h"
@@ -32,7 +33,9 @@ public:
         EpsnetBlockRange range;
         // The wire sequence value of the request outstanding for the block; 0 for none.
         std::atomic<uint16_t> pending{0};
-        std::atomic<uint32_t> queuedAt{0};
+        // When the block's request was last queued. A block is due one poll period after that;
+        // while its request is unanswered it is not asked again.
+        CPollTimer poll{0, CPollTimer::FirstAfterPeriod};
     };
 
     CAbstractEPSNETDevice();
@@ -65,6 +68,8 @@ public:
 protected:
     // The next sequence number as its wire value (1 to 4095, wrapping).
     uint16_t TakeSequence();
+    // The poll period of every read block, also of those made later (0: never read).
+    void SetPollPeriod(uint32_t period);
     void SendConnect();
     void Poll();
     bool WriteChannel(const CEPSNETChannel& channel, uint64_t raw);

@@ -10,7 +10,7 @@ CEPSNETUdpDevice::~CEPSNETUdpDevice()
 bool CEPSNETUdpDevice::Configure(DeviceParams* params)
 {
     m_station = static_cast<uint8_t>(params->value);
-    m_pollPeriod = params->second;
+    SetPollPeriod(params->second);
     return OpenUdpTransport(params);
 }
 

@@ -24,6 +24,28 @@ void FinishLength(std::vector<uint8_t>& out)
     out[4] = static_cast<uint8_t>(frame >> 8);
     out[5] = static_cast<uint8_t>(frame);
 }
+
+// The fields of a whole frame as the frame codec found it.
+EpsnetFrame ReadFrame(uint16_t sequence, const uint8_t* bytes)
+{
+    EpsnetFrame frame;
+    frame.sequence = sequence;
+    frame.kind = bytes[0];
+    if (frame.kind == EpsnetFrame::Fixed)
+    {
+        frame.fixed[0] = bytes[1];
+        frame.fixed[1] = bytes[2];
+        frame.fixed[2] = bytes[3];
+    }
+    else if (frame.kind == EpsnetFrame::Variable)
+    {
+        const size_t l = bytes[1];
+        frame.control = bytes[4];
+        frame.station = bytes[5];
+        frame.data.assign(bytes + 6, bytes + 4 + l);
+    }
+    return frame;
+}
 } // namespace
 
 FrameVerdict CEpsnetFrameCodec::Check(const uint8_t* bytes, int32_t available) const
@@ -140,34 +162,9 @@ void CEpsnetCodec::ParseDatagram(const uint8_t* data, size_t size, std::vector<E
         const size_t declared = static_cast<size_t>(data[at + 4] << 8 | data[at + 5]);
         const size_t begin = at + kHeaderLength;
         const size_t end = begin + (declared < size - begin ? declared : size - begin);
-        size_t i = begin;
-        while (i < end)
-        {
-            const FrameVerdict verdict = codec.Check(data + i, static_cast<int32_t>(end - i));
-            if (verdict.kind != FrameVerdict::Frame)
-            {
-                ++i;
-                continue;
-            }
-            EpsnetFrame frame;
-            frame.sequence = sequence;
-            frame.kind = data[i];
-            if (frame.kind == EpsnetFrame::Fixed)
-            {
-                frame.fixed[0] = data[i + 1];
-                frame.fixed[1] = data[i + 2];
-                frame.fixed[2] = data[i + 3];
-            }
-            else if (frame.kind == EpsnetFrame::Variable)
-            {
-                const size_t l = data[i + 1];
-                frame.control = data[i + 4];
-                frame.station = data[i + 5];
-                frame.data.assign(data + i + 6, data + i + 4 + l);
-            }
-            frames.push_back(std::move(frame));
-            i += static_cast<size_t>(verdict.length);
-        }
+        CFrameScanner::ForEachFrame(codec, data + begin, static_cast<int32_t>(end - begin),
+                                    [&](const uint8_t* bytes, int32_t)
+                                    { frames.push_back(ReadFrame(sequence, bytes)); });
         at = end;
     }
 }

@@ -94,8 +94,7 @@ bool CAbstractEIBDevice::Update()
             Connect();
         return false;
     case StateConnecting:
-        if (platform::ElapsedMs(Now(), m_lastAttempt) > m_reconnectWait)
-            m_state = StateIdle;
+        EndConnectingAfterWait();
         return false;
     case StateOnline:
         DispatchEvents();

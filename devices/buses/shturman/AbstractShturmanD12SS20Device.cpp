@@ -2,7 +2,6 @@
 
 #include "common/NerulanValue.h"
 #include "common/StringFunctions.h"
-#include "platform/Clock.h"
 
 namespace
 {
@@ -140,8 +139,7 @@ bool CAbstractShturmanD12SS20Device::SetValue(uint16_t channel, CNerulanValue* v
 
 void CAbstractShturmanD12SS20Device::Poll()
 {
-    const uint32_t now = Now();
-    if (m_pollPeriod == 0 || platform::ElapsedMs(now, m_lastPoll) <= m_pollPeriod)
+    if (!m_poll.Due(Now()))
         return;
     for (uint8_t m = 0; m < CShturmanChannel::kModules; ++m)
     {
@@ -161,7 +159,6 @@ void CAbstractShturmanD12SS20Device::Poll()
         if (module.pollBits && isNew)
             QueueRequest(m, Codec::TagBits);
     }
-    m_lastPoll = now;
 }
 
 void CAbstractShturmanD12SS20Device::OnLinkUp()
@@ -223,10 +220,7 @@ void CAbstractShturmanD12SS20Device::OnAnswer(uint8_t request, uint8_t module, c
     case Codec::TagValue:
         // The reply belongs to the first value channel: when that one only sends, nobody takes it.
         if (CShturmanD12SS20Channel* c = FirstOfKind(module, 18, false); c && c->TakesFeedback())
-        {
-            c->m_value = reply[0];
-            m_poster.Post(c->GetId(), c->GetReportKind(), reply[0]);
-        }
+            m_poster.StoreAndPost(c->GetId(), c->GetReportKind(), c->m_value, reply[0]);
         break;
     case Codec::TagPair:
         if (CShturmanD12SS20Channel* c = FirstOfKind(module, 16))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devices/ChannelList.h"
+#include "devices/PollTimer.h"
 #include "devices/buses/shturman/AbstractShturmanDevice.h"
 #include "devices/buses/shturman/ShturmanD12SS20Channel.h"
 #include "devices/buses/shturman/ShturmanD12SS20Codec.h"
@@ -70,8 +71,9 @@ protected:
     CShturmanD12SS20Channel* FirstOfKind(uint8_t module, uint8_t kind, bool skipSendOnly = true) const;
     void PostTime(uint8_t module, const uint8_t* reply);
 
-    uint32_t m_pollPeriod = kDefaultPollPeriod;
-    std::atomic<uint32_t> m_lastPoll{0};
+    // The first poll comes one period after the device's clock base; a link that comes up again
+    // keeps the cycle.
+    CPollTimer m_poll{kDefaultPollPeriod, CPollTimer::FirstAfterPeriod};
     CChannelList<CShturmanD12SS20Channel> m_channels;
     std::array<Module, CShturmanChannel::kModules> m_modules;
 };

@@ -9,6 +9,6 @@ CShturmanD12SS20SerialDevice::~CShturmanD12SS20SerialDevice()
 
 bool CShturmanD12SS20SerialDevice::Configure(DeviceParams* params)
 {
-    m_pollPeriod = params->value;
+    m_poll.SetPeriod(params->value);
     return OpenSerialTransport(params);
 }

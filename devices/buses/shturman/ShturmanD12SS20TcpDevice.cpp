@@ -9,6 +9,6 @@ CShturmanD12SS20TcpDevice::~CShturmanD12SS20TcpDevice()
 
 bool CShturmanD12SS20TcpDevice::Configure(DeviceParams* params)
 {
-    m_pollPeriod = params->value;
+    m_poll.SetPeriod(params->value);
     return OpenTcpTransport(params);
 }

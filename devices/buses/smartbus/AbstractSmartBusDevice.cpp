@@ -212,7 +212,7 @@ void CAbstractSmartBusDevice::OnFrame(const SmartBusFrame& frame)
 
 void CAbstractSmartBusDevice::PostValue(uint32_t channel, float value)
 {
-    PostEvent(CDeviceEvent::MakeFloat(channel, EventSetItemValue, value));
+    CReportPoster(*this).Post(channel, EventSetItemValue, value);
 }
 
 void CAbstractSmartBusDevice::PostText(uint32_t channel, const SmartBusUpdate& update)

@@ -264,8 +264,7 @@ bool CAMXDevice::Update()
         break;
     }
     case StateConnecting:
-        if (platform::ElapsedMs(now, m_lastAttempt.load()) > m_reconnectWait)
-            m_state = StateIdle;
+        EndConnectingAfterWait();
         break;
     case StateOnline:
         if (!m_transport || m_transport->IsConnected())

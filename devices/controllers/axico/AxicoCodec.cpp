@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/Checksums.h"
+
 namespace
 {
 struct Text
@@ -21,8 +23,9 @@ constexpr int32_t kExtendedLength = 6;
 
 uint8_t CAxicoCodec::StatusChecksum(const uint8_t* frame)
 {
+    // An extended frame counts one more.
     const int32_t extended = frame[1] >= kExtendedLength ? 1 : 0;
-    return static_cast<uint8_t>(6 + frame[2] + frame[3] + frame[4] + frame[5] + extended);
+    return static_cast<uint8_t>(AxicoSum8(frame + 2, 4) + extended);
 }
 
 FrameVerdict CAxicoCodec::Check(const uint8_t* bytes, int32_t available) const
@@ -80,7 +83,8 @@ AxicoMessage CAxicoCodec::Classify(const uint8_t* frame, int32_t length)
 
 std::string CAxicoCodec::WriteCommand(const uint8_t address[3], uint8_t command)
 {
-    const auto sum = static_cast<uint8_t>(address[0] + address[1] + address[2] + command + 6);
+    const uint8_t summed[4] = {address[0], address[1], address[2], command};
+    const uint8_t sum = AxicoSum8(summed, sizeof summed);
     char text[16];
     std::snprintf(text, sizeof text, "S05%02X%02X%02X%02X%02X\r", address[0], address[1], address[2], command,
                   sum);

@@ -4,7 +4,6 @@
 
 #include "common/NerulanValue.h"
 #include "devices/AbstractTransport.h"
-#include "platform/Clock.h"
 
 namespace
 {
@@ -125,8 +124,7 @@ bool CAbstractLutronDevice::Update()
         return false;
     }
     case StateConnecting:
-        if (platform::ElapsedMs(Now(), m_lastAttempt) > m_reconnectWait)
-            m_state = StateIdle;
+        EndConnectingAfterWait();
         return false;
     default:
         return false;
