@@ -16,6 +16,8 @@
 //     if (m_poll.Due(Now()))
 //         QueuePolls();
 //     // on a lost link, when the family starts its polls over: m_poll.Restart();
+//     // a family that polls only while the peer is silent, on every unasked report:
+//     m_poll.Postpone(Now());
 //
 // FirstAtOnce polls at the first Due after a (re)start; FirstAfterPeriod waits one period from the
 // device's clock base (time 0) or from the restart.
@@ -54,6 +56,13 @@ public:
     {
         m_last = now;
         m_polled = m_first == FirstAfterPeriod;
+    }
+    // What a poll would ask arrived unasked at `now` (a module's status report): the next poll
+    // is due once strictly more than the period has passed since then.
+    void Postpone(uint32_t now)
+    {
+        m_last = now;
+        m_polled = true;
     }
     uint32_t GetLast() const { return m_last; }
 

@@ -179,6 +179,25 @@ bool CSendPump::AcceptHead(int32_t* tag)
     return AcceptLocked(true, 0, tag);
 }
 
+bool CSendPump::CutShort()
+{
+    CCriticalSectionGuard guard(&m_lock);
+    if (m_state.load() != Waiting)
+        return false;
+    m_state = Ready;
+    ++m_epoch;
+    return true;
+}
+
+void CSendPump::Pause()
+{
+    CCriticalSectionGuard guard(&m_lock);
+    if (m_state.load() == Waiting)
+        return;
+    m_answerTime = m_device.Now();
+    m_state = Pausing;
+}
+
 void CSendPump::OnLinkLost()
 {
     CCriticalSectionGuard guard(&m_lock);

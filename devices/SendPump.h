@@ -31,7 +31,8 @@ struct SendPumpRules
     uint8_t resends = 0;
     // The least time between the starts of two sends ("one message per 26 ms at most" is 26).
     uint32_t minGap = 0;
-    // After an accepted answer the next send waits until strictly more than this has passed.
+    // After an accepted answer (or Pause) the next send waits until strictly more than this has
+    // passed.
     uint32_t pauseAfterAnswer = 0;
     // Whether a lost link empties the queue as well (the state is always reset).
     bool clearOnLinkLoss = false;
@@ -52,7 +53,8 @@ struct SendPumpRules
 //
 // States: Ready (the head may be sent), Waiting (the head was sent and awaits its answer),
 // Pausing (an answer was accepted; the pause after it runs). An answer is accepted only while
-// Waiting. A lost link resets everything (OnLinkLost). A transport that is busy (a serial port
+// Waiting. Only time-outs count as resends: a send the peer cut short (CutShort) goes again
+// without being counted. A lost link resets everything (OnLinkLost). A transport that is busy (a serial port
 // still writing the previous message) leaves the head where it was, as if the pump had not run.
 //
 // Use in a driver (the queue and the pump are members, the queue declared first):
@@ -77,6 +79,11 @@ struct SendPumpRules
 //     // OnDisconnected:
 //     m_pump.OnLinkLost();
 //
+//     // A peer that takes the line for its own traffic instead of answering (an interface's poll
+//     // signal), or that says it is ready only some time after its answer:
+//     m_pump.CutShort();                         // the head goes again, not counted as a resend
+//     m_pump.Pause();                            // the pause after the answer starts over now
+//
 // The families' rules in these terms (pop / answerTimeout / resends / minGap / pauseAfterAnswer):
 //   Modbus            OnAnswer / 12000 / 0 / 0 / 0        Dropped: release the block, empty the in-stream
 //   KNX object server OnAnswer / 6000 / 0 / 0 / 0         Dropped: empty the in-stream
@@ -86,6 +93,8 @@ struct SendPumpRules
 //   EPSNET            OnSend / - / - / 26 / 0
 //   Shturman XXV07    OnAnswer / 200 / 0 / 0 / 0          never Accept: one frame per 200 ms
 //   Shturman D12SS20  OnSendTagZero / 2000 / 0 / 0 / 0
+//   X10               OnAnswer / 1500 / 3 / 0 / 1000    Accept at the checksum, Pause at the ready
+//                                                       byte, CutShort at a poll signal
 //
 // Thread-safety: the pump's state is under its own lock, which is never held while the message
 // is sent (the send takes the device's send lock).
@@ -141,6 +150,15 @@ public:
     // only when the head's tag equals `tag`; the head is removed. False when not accepted.
     bool Accept(int32_t tag);
     bool AcceptHead(int32_t* tag = nullptr);
+
+    // Any thread: the peer cut the head's exchange short before answering (it took the line for
+    // traffic of its own). Only while Waiting: the head stays, goes again at the next pump (the
+    // driver pumps once the peer's own traffic is over) and this send is not counted as a resend.
+    // False when nothing was waiting.
+    bool CutShort();
+    // Any thread: the peer is ready for the next message only now, some time after its answer:
+    // the pause after the answer starts over from now. Nothing while Waiting.
+    void Pause();
 
     // The link is gone: Ready, no resends counted, no gap or pause pending; the queue emptied when
     // the rules say so.

@@ -103,6 +103,15 @@ TEST(PollTimer, DueByPeriod)
     off.SetPeriod(100);
     EXPECT_TRUE(off.Due(100000));
 
+    // Polled only while the peer is silent: an unasked report puts the poll off by a period.
+    CPollTimer silent(500, CPollTimer::FirstAfterPeriod);
+    silent.Postpone(300);
+    EXPECT_FALSE(silent.Due(800));
+    EXPECT_TRUE(silent.Due(801));
+    silent.Postpone(1000);
+    EXPECT_FALSE(silent.Due(1500));
+    EXPECT_TRUE(silent.Due(1501));
+
     // Across the clock's wrap.
     CPollTimer wrap(100);
     EXPECT_TRUE(wrap.Due(0xFFFFFFF0u));

@@ -147,6 +147,61 @@ TEST(SendPump, ResendForeverAndPauseAfterTheAnswer)
     EXPECT_EQ(device.At(t + 61).tag, 'b');
 }
 
+TEST(SendPump, ASendCutShortGoesAgainWithoutCountingAsAResend)
+{
+    // X10: the interface's poll signal instead of the checksum. However often that happens, only
+    // the time-outs count toward the resends.
+    CPumpDevice device(Rules(PopRule::OnAnswer, 1500, 3));
+    device.Add('a');
+    device.Add('b');
+    EXPECT_FALSE(device.pump.CutShort()); // nothing waits yet
+    uint32_t t = 0;
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ(device.At(t).kind, PumpStep::Sent) << i;
+        EXPECT_TRUE(device.pump.CutShort()) << i;
+        EXPECT_EQ(device.pump.GetState(), CSendPump::Ready);
+        t += 10;
+    }
+    EXPECT_EQ(device.pump.GetResendCount(), 0);
+    EXPECT_FALSE(device.pump.Accept('a')); // cut short: no longer awaited
+    // Then silence: three resends after time-outs, dropped at the fourth.
+    std::vector<int> kinds;
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(device.At(t).kind, PumpStep::Sent) << i;
+        kinds.push_back(device.At(t + 1501).kind);
+        t += 1501;
+    }
+    EXPECT_EQ(kinds,
+              (std::vector<int>{PumpStep::Resend, PumpStep::Resend, PumpStep::Resend, PumpStep::Dropped}));
+    EXPECT_EQ(device.Sent(), std::string(14, 'a'));
+    EXPECT_EQ(device.At(t).tag, 'b');
+}
+
+TEST(SendPump, PauseStartsThePauseOverWhenThePeerIsReadyLater)
+{
+    // X10: the pause runs from the interface's ready byte, which follows its checksum.
+    SendPumpRules rules = Rules(PopRule::OnAnswer, 1500);
+    rules.pauseAfterAnswer = 1000;
+    CPumpDevice device(rules);
+    device.Add('a');
+    EXPECT_EQ(device.At(0).kind, PumpStep::Sent);
+    device.pump.Pause(); // ignored while the head waits for its answer
+    EXPECT_EQ(device.pump.GetState(), CSendPump::Waiting);
+    device.SetDeviceTime(10);
+    EXPECT_TRUE(device.pump.Accept('a'));
+    device.Add('b');
+    device.SetDeviceTime(400);
+    device.pump.Pause();
+    EXPECT_EQ(device.At(1011).kind, PumpStep::Nothing);
+    EXPECT_EQ(device.At(1400).kind, PumpStep::Nothing);
+    EXPECT_EQ(device.pump.GetState(), CSendPump::Pausing);
+    EXPECT_EQ(device.At(1401).kind, PumpStep::Nothing); // the pause ends
+    EXPECT_EQ(device.At(1401).kind, PumpStep::Sent);
+    EXPECT_EQ(device.Sent(), "ab");
+}
+
 TEST(SendPump, PopOnSendWithAMinimumGap)
 {
     // EPSNET: one message per 26 ms at most, no answer awaited.

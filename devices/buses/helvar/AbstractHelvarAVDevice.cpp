@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/NerulanValue.h"
-#include "platform/Clock.h"
 
 namespace
 {
@@ -91,8 +90,7 @@ bool CAbstractHelvarAVDevice::Update()
 
 void CAbstractHelvarAVDevice::Poll()
 {
-    const uint32_t now = Now();
-    if (m_pollPeriod == 0 || platform::ElapsedMs(now, m_lastPoll) <= m_pollPeriod)
+    if (!m_poll.Due(Now()))
         return;
     for (uint32_t a = 0; a < kShortAddresses; ++a)
     {
@@ -103,7 +101,6 @@ void CAbstractHelvarAVDevice::Poll()
         m_pump.QueueOnce(kQueryTag + static_cast<int32_t>(a), query.data(),
                          static_cast<uint32_t>(query.size()));
     }
-    m_lastPoll = now;
 }
 
 void CAbstractHelvarAVDevice::OnConnected()

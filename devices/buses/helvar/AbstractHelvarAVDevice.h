@@ -8,6 +8,7 @@
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
 #include "devices/OutStream.h"
+#include "devices/PollTimer.h"
 #include "devices/ReportPoster.h"
 #include "devices/SendPump.h"
 #include "devices/SendQueue.h"
@@ -56,12 +57,13 @@ public:
     {
         return shortAddress < kShortAddresses && m_pollFlags[shortAddress];
     }
-    uint32_t GetPollPeriod() const { return m_pollPeriod; }
+    uint32_t GetPollPeriod() const { return m_poll.GetPeriod(); }
     uint8_t GetQueueState() const { return m_pump.GetState(); }
     int32_t GetQueueCount();
 
 protected:
-    uint32_t m_pollPeriod = kDefaultPollPeriod;
+    // The level poll, one period after the clock base and then every period; 0 turns it off.
+    CPollTimer m_poll{kDefaultPollPeriod, CPollTimer::FirstAfterPeriod};
 
 private:
     void PressOrRelease(uint16_t channel, uint8_t action, CNerulanValue* value);
@@ -79,7 +81,6 @@ private:
     CSendPump m_pump;
     CReportPoster m_poster{*this};
     std::array<bool, kShortAddresses> m_pollFlags{};
-    uint32_t m_lastPoll = 0;
     // Set by the pump when a message is dropped: the transport thread empties its stream before
     // it reads again (the stream is only ever touched by that thread).
     std::atomic<bool> m_dropReceived{false};

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/NerulanValue.h"
-#include "platform/Clock.h"
 
 namespace
 {
@@ -116,16 +115,13 @@ void CAbstractHelvarNetDevice::SendQueries()
     const uint32_t now = Now();
     for (PollEntry& entry : m_polls)
     {
-        const bool due =
-            entry.period != 0 ? platform::ElapsedMs(now, entry.lastSent) > entry.period : !entry.sent;
-        if (!due)
+        if (!entry.periodic.Due(now, entry.period))
             continue;
         HelvarNetTarget target;
         target.command = entry.command;
         std::memcpy(target.address, entry.address, 4);
         Send(target, true);
-        entry.lastSent = Now();
-        entry.sent = true;
+        entry.periodic.Sent(Now());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
 #include "devices/OutStream.h"
+#include "devices/PeriodicSend.h"
 #include "devices/ReportPoster.h"
 #include "devices/buses/helvar/HelvarNetChannel.h"
 #include "devices/buses/helvar/HelvarNetCodec.h"
@@ -25,14 +26,14 @@ class CAbstractHelvarNetDevice : public CAbstractDevice
 public:
     static constexpr int32_t kStreamSize = 128;
 
-    // One periodic query: its command, device address and period, and when it was last sent.
+    // One periodic query: its command, device address and period, and when it was last sent (the
+    // first one period after the clock base; a period of 0 once).
     struct PollEntry
     {
         uint8_t command = 0;
         uint8_t address[4] = {};
         uint32_t period = 0;
-        uint32_t lastSent = 0;
-        bool sent = false;
+        CPeriodicSend periodic{CPeriodicSend::FirstAfterPeriod};
     };
 
     explicit CAbstractHelvarNetDevice(bool internal);

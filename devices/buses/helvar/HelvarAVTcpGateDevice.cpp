@@ -11,6 +11,6 @@ bool CHelvarAVTcpGateDevice::Configure(DeviceParams* params)
 {
     if (!params)
         return false;
-    m_pollPeriod = params->value;
+    m_poll.SetPeriod(params->value);
     return OpenTcpTransport(params);
 }

@@ -1,7 +1,6 @@
 #include "devices/buses/shturman/AbstractShturmanXXV07Device.h"
 
 #include "common/NerulanValue.h"
-#include "platform/Clock.h"
 
 namespace
 {
@@ -95,10 +94,7 @@ bool CAbstractShturmanXXV07Device::SetValue(uint16_t channel, CNerulanValue* val
 
 void CAbstractShturmanXXV07Device::Poll()
 {
-    if (m_pollPeriod == 0)
-        return;
-    const uint32_t now = Now();
-    if (platform::ElapsedMs(now, m_lastStatus) <= m_pollPeriod)
+    if (!m_poll.Due(Now()))
         return;
     for (uint8_t m = 0; m < CShturmanChannel::kModules; ++m)
     {
@@ -108,7 +104,6 @@ void CAbstractShturmanXXV07Device::Poll()
         const auto bytes = CShturmanXXV07Codec::StatusRequest(m);
         m_pump.QueueOnce(PollTag(m), bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
-    m_lastStatus = now;
 }
 
 void CAbstractShturmanXXV07Device::OnLinkUp()
@@ -121,7 +116,7 @@ void CAbstractShturmanXXV07Device::OnFrame(const uint8_t* frame, int32_t size)
     // The codec passes whole status frames only; a shorter one would be read past its end.
     if (size < CShturmanXXV07Codec::kStatusLength)
         return;
-    m_lastStatus = Now();
+    m_poll.Postpone(Now());
     const uint8_t module = frame[2];
     if (module >= CShturmanChannel::kModules || !m_modules[module].used)
         return;

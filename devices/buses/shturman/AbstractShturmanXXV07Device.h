@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "devices/ChannelList.h"
+#include "devices/PollTimer.h"
 #include "devices/buses/shturman/AbstractShturmanDevice.h"
 #include "devices/buses/shturman/ShturmanXXV07Channel.h"
 #include "devices/buses/shturman/ShturmanXXV07Codec.h"
@@ -49,6 +50,6 @@ protected:
 
     CChannelList<CShturmanXXV07Channel> m_channels;
     std::array<Module, CShturmanChannel::kModules> m_modules;
-    std::atomic<uint32_t> m_lastStatus{0};
-    uint32_t m_pollPeriod = kPollPeriod;
+    // Due when no status frame came for the poll period (and none was asked for in it).
+    CPollTimer m_poll{kPollPeriod, CPollTimer::FirstAfterPeriod};
 };

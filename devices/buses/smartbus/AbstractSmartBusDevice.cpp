@@ -5,7 +5,6 @@
 
 #include "common/NerulanValue.h"
 #include "devices/ReportPoster.h"
-#include "platform/Clock.h"
 #include "platform/FloatToInt.h"
 
 namespace
@@ -152,20 +151,10 @@ void CAbstractSmartBusDevice::PeriodicPass()
     const uint32_t now = Now();
     for (const auto& c : m_channels)
     {
-        if (c->GetAction() != ActionPeriodic)
+        // A module that stays silent keeps each frame about two seconds (four sends): the
+        // channel's frames wait in the queue once (CPeriodicSend).
+        if (c->GetAction() != ActionPeriodic || !c->m_periodic.Take(now, c->GetPeriod(), m_queue, c->GetId()))
             continue;
-        // A period of 0 sends once.
-        const bool due =
-            !c->m_sentPeriodically ||
-            (c->GetPeriod() != 0 && platform::ElapsedMs(now, c->m_lastPeriodicSend) > c->GetPeriod());
-        // A module that stays silent keeps each frame about two seconds (four sends): queued
-        // every period regardless, the frames would pile up and hold every press behind them.
-        // So the channel's frames wait in the queue once; it stays due and goes again as soon
-        // as they have left.
-        if (!due || m_queue.ContainsOwner(c->GetId()))
-            continue;
-        c->m_sentPeriodically = true;
-        c->m_lastPeriodicSend = now;
         std::vector<uint8_t> frame;
         if (BuildFrame(*c, c->m_value.load(), frame))
             m_pump.QueueFor(c->GetId(), c->m_opCode, frame.data(), static_cast<uint32_t>(frame.size()),

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "devices/AbstractChannel.h"
+#include "devices/PeriodicSend.h"
 
 class CBlobReader;
 
@@ -33,9 +34,8 @@ public:
     uint8_t m_source = 0;
     // The initial value, later the last one reported (written by the transport thread).
     std::atomic<float> m_value{0};
-    // The periodic pass's bookkeeping (tick thread only).
-    bool m_sentPeriodically = false;
-    uint32_t m_lastPeriodicSend = 0;
+    // The periodic pass's timing (tick thread only).
+    CPeriodicSend m_periodic;
 
 private:
     void ReadRepeat(CBlobReader& reader);

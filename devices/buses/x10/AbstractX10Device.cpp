@@ -4,20 +4,33 @@
 
 #include "common/NerulanValue.h"
 #include "devices/QueueData.h"
-#include "platform/Clock.h"
 
 namespace
 {
-// A queued command: function, extended command, house, unit, data.
-constexpr uint32_t kCommandBytes = 5;
-// Periodic commands are tagged so that one still queued is never queued again; presses are 0.
-constexpr int32_t kPeriodicTag = 0x10000;
+// A command's two frames in the queue: the address frame, then the function (or extended) frame.
+constexpr int32_t kAddressFrame = 1;
+constexpr int32_t kFunctionFrame = 2;
+
+uint8_t ExpectedChecksum(const CQueueData& frame)
+{
+    const uint8_t* bytes = frame.GetBytes();
+    return x10::Checksum(std::vector<uint8_t>(bytes, bytes + frame.GetLength()));
+}
 } // namespace
 
-CAbstractX10Device::CAbstractX10Device()
+SendPumpRules CAbstractX10Device::Rules()
 {
-    SetTimerPeriod(kGatePause);
+    SendPumpRules rules;
+    rules.pop = PopRule::OnAnswer;
+    rules.answerTimeout = kAnswerTimeout;
+    rules.resends = kResends;
+    // The send gate: counted from the interface's 0x55 (Pause), not from its checksum.
+    rules.pauseAfterAnswer = kGatePause;
+    rules.clearOnLinkLoss = true;
+    return rules;
 }
+
+CAbstractX10Device::CAbstractX10Device() = default;
 
 CAbstractX10Device::~CAbstractX10Device()
 {
@@ -29,6 +42,15 @@ bool CAbstractX10Device::AddChannel(uint32_t id, uint8_t valueType, uint8_t repo
                                     uint32_t blobLength, const uint8_t* blob)
 {
     return m_channels.AddLoaded(id, valueType, reportKind, direction, blobLength, blob) != nullptr;
+}
+
+int32_t CAbstractX10Device::QueuedCommands()
+{
+    // A command is two entries, queued together under the send lock; only the head's address
+    // frame may already have gone.
+    CCriticalSectionGuard guard(SendLock());
+    const int32_t frames = m_queue.GetCount();
+    return (frames + (m_queue.PeekTag() == kFunctionFrame ? 1 : 0)) / 2;
 }
 
 uint8_t CAbstractX10Device::LinkState()
@@ -45,14 +67,22 @@ std::tm CAbstractX10Device::LocalTime() const
     return local;
 }
 
-void CAbstractX10Device::QueueChannel(const CX10Channel& channel, int32_t tag)
+void CAbstractX10Device::QueueChannel(const CX10Channel& channel, int64_t owner)
 {
-    const uint8_t command[kCommandBytes] = {channel.m_function, channel.m_extended, channel.m_house,
-                                            channel.m_unit, channel.m_data.load()};
-    if (tag == 0)
-        m_queue.AddData(0, command, kCommandBytes);
-    else
-        m_queue.AddDataOnce(tag, command, kCommandBytes);
+    x10::Command command;
+    command.function = channel.m_function;
+    command.extended = channel.m_extended;
+    command.house = channel.m_house;
+    command.unit = channel.m_unit;
+    command.data = channel.m_data.load();
+    std::vector<uint8_t> address;
+    std::vector<uint8_t> function;
+    x10::WriteExchange(address, command, false);
+    x10::WriteExchange(function, command, true);
+    // Together: a lost link empties the queue under the same lock, never between the two.
+    CCriticalSectionGuard guard(SendLock());
+    m_queue.AddData(kAddressFrame, address.data(), static_cast<uint32_t>(address.size()), owner);
+    m_queue.AddData(kFunctionFrame, function.data(), static_cast<uint32_t>(function.size()), owner);
 }
 
 bool CAbstractX10Device::SendByAction(uint16_t channel, uint8_t action)
@@ -62,7 +92,7 @@ bool CAbstractX10Device::SendByAction(uint16_t channel, uint8_t action)
         if (c->GetAddressChannel() != channel || c->GetAction() != action)
             continue;
         if (c->GetDirection() != DirectionNeverSent)
-            QueueChannel(*c, 0);
+            QueueChannel(*c, CQueueData::kNoOwner);
         break;
     }
     return false;
@@ -97,7 +127,6 @@ bool CAbstractX10Device::Update()
         CheckTimeOut();
         PumpQueue();
         PeriodicPass();
-        CheckTimer();
     }
     return result;
 }
@@ -105,38 +134,41 @@ bool CAbstractX10Device::Update()
 void CAbstractX10Device::CheckTimeOut()
 {
     CCriticalSectionGuard guard(SendLock());
-    // Back to idle: the pump sends the exchange again (or drops it after its last try).
+    // The waits the pump does not see (an upload, the ready byte) end too: the link is idle again.
     m_link.TimeOut(Now(), kAnswerTimeout);
 }
 
 void CAbstractX10Device::PumpQueue()
 {
     CCriticalSectionGuard guard(SendLock());
-    if (m_link.GetState() != CX10LinkMachine::Idle || m_gate != GateOpen || m_queue.GetCount() == 0)
+    // A time-out or a pause that ends frees the link at once: the next frame goes in this pass.
+    const uint8_t before = m_pump.GetState();
+    PumpOnce();
+    if (before != CSendPump::Ready && m_pump.GetState() == CSendPump::Ready)
+        PumpOnce();
+}
+
+void CAbstractX10Device::PumpOnce()
+{
+    const bool ready = m_pump.GetState() == CSendPump::Ready;
+    // Frames go only into an idle link (no upload, ready byte or request under way); the answer
+    // time-out and the pause run whatever the link does.
+    if (ready && m_link.GetState() != CX10LinkMachine::Idle)
         return;
-    std::unique_ptr<CQueueData> head(m_queue.PeekData());
-    if (!head)
-        return;
-    if (head->GetLength() < kCommandBytes || m_exchangeSends > kResends)
+    std::unique_ptr<CQueueData> head(ready ? m_queue.PeekData() : nullptr);
+    const PumpStep step = m_pump.Pump();
+    if ((step.kind == PumpStep::Sent || step.kind == PumpStep::SendFailed) && head)
     {
-        // Never confirmed: the command is given up so that the ones behind it go.
-        m_queue.Pop();
-        m_headAddressed = false;
-        m_exchangeSends = 0;
+        // Still under the send lock: the checksum cannot be read before the link expects it.
+        m_link.StartExchange(ExpectedChecksum(*head), Now());
         return;
     }
-    const uint8_t* bytes = head->GetBytes();
-    x10::Command command;
-    command.function = bytes[0];
-    command.extended = bytes[1];
-    command.house = bytes[2];
-    command.unit = bytes[3];
-    command.data = bytes[4];
-    std::vector<uint8_t> frame;
-    x10::WriteExchange(frame, command, m_headAddressed);
-    m_link.StartExchange(x10::Checksum(frame), Now());
-    ++m_exchangeSends;
-    Send(frame);
+    if (step.kind != PumpStep::Resend && step.kind != PumpStep::Dropped)
+        return;
+    m_link.EndExchange();
+    // A command whose address was never confirmed is given up whole.
+    if (step.kind == PumpStep::Dropped && step.tag == kAddressFrame && m_queue.PeekTag() == kFunctionFrame)
+        m_queue.Pop();
 }
 
 void CAbstractX10Device::PeriodicPass()
@@ -144,26 +176,14 @@ void CAbstractX10Device::PeriodicPass()
     const uint32_t now = Now();
     for (const auto& c : m_channels)
     {
-        if (!c->IsPeriodic())
-            continue;
-        // A period of 0 sends once.
-        const bool due =
-            !c->m_sentPeriodically ||
-            (c->GetPeriod() != 0 && platform::ElapsedMs(now, c->m_lastPeriodicSend) > c->GetPeriod());
-        if (!due)
-            continue;
-        c->m_sentPeriodically = true;
-        c->m_lastPeriodicSend = now;
-        QueueChannel(*c, kPeriodicTag + c->GetAddressChannel());
+        if (c->IsPeriodic() && c->m_periodic.Take(now, c->GetPeriod(), m_queue, c->GetId()))
+            QueueChannel(*c, c->GetId());
     }
 }
 
 void CAbstractX10Device::Send(const std::vector<uint8_t>& bytes)
 {
-    CCriticalSectionGuard guard(SendLock());
-    m_out.Reset();
-    m_out.PutBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    SendToTransport(m_out.Data(), m_out.Length());
+    SendToTransport(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 void CAbstractX10Device::OnConnected()
@@ -179,9 +199,12 @@ void CAbstractX10Device::OnDisconnected()
 {
     StandardOnDisconnected();
     CCriticalSectionGuard guard(SendLock());
-    m_queue.Clear();
-    m_headAddressed = false;
-    m_exchangeSends = 0;
+    // The pause after an exchange outlasts the link: the interface may still be sending on the
+    // power line. (No resend is counted during a pause.)
+    if (m_pump.GetState() == CSendPump::Pausing)
+        m_queue.Clear();
+    else
+        m_pump.OnLinkLost();
 }
 
 void CAbstractX10Device::OnReceive(const uint8_t* bytes, uint32_t length)
@@ -201,17 +224,10 @@ void CAbstractX10Device::Apply(const CX10LinkMachine::Action& action)
     {
     case CX10LinkMachine::Action::Confirmed:
         // The address exchange is done, or (once addressed) the whole command.
-        if (m_headAddressed)
-        {
-            if (m_queue.GetCount() > 0)
-                m_queue.Pop();
-            m_headAddressed = false;
-        }
-        else
-        {
-            m_headAddressed = true;
-        }
-        m_exchangeSends = 0;
+        m_pump.AcceptHead();
+        return;
+    case CX10LinkMachine::Action::CutShort:
+        m_pump.CutShort();
         return;
     case CX10LinkMachine::Action::SendByte:
         Send({action.byte});
@@ -228,8 +244,7 @@ void CAbstractX10Device::Apply(const CX10LinkMachine::Action& action)
         return;
     }
     case CX10LinkMachine::Action::Ready:
-        m_gate = GateClosed;
-        StartTimer();
+        m_pump.Pause();
         return;
     case CX10LinkMachine::Action::Report:
         ReportFunction(action.report);

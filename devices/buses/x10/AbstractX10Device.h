@@ -5,8 +5,8 @@
 
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
-#include "devices/OutStream.h"
 #include "devices/ReportPoster.h"
+#include "devices/SendPump.h"
 #include "devices/SendQueue.h"
 #include "devices/buses/x10/X10Channel.h"
 #include "devices/buses/x10/X10LinkMachine.h"
@@ -16,12 +16,15 @@
 // the interface's checksum, the panel's 0x00 and the interface's 0x55, and followed by a pause of
 // 1000 ms (the send gate). The interface's polls, uploads and time requests are answered.
 //
-// An exchange that gets no answer within 1500 ms is sent again (three times at most, then the
-// command is dropped), so a damaged checksum or a lost byte never stops the link.
+// The two frames of a command are queued together as two entries of the send queue, and the send
+// pump sends them: an exchange that gets no checksum within 1500 ms is sent again (three times at
+// most, then the command is dropped), so a damaged checksum or a lost byte never stops the link.
+// An exchange the interface cuts short with its poll signal or a request was never refused: it
+// goes again once the interface's own traffic is over, and does not count as a resend.
 //
 // Threads: presses and the pump on the tick thread, receiving and answering on the transport
-// thread. The link machine, the head's progress and the output stream are all under the send
-// lock, so the answers of the transport thread never share the stream with a command.
+// thread. The link machine, the queueing of a command's two frames and the pump's steps are all
+// under the send lock.
 class CAbstractX10Device : public CAbstractDevice
 {
 public:
@@ -29,6 +32,7 @@ public:
     static constexpr uint32_t kGatePause = 1000;
     static constexpr uint32_t kAnswerTimeout = 1500;
     static constexpr uint8_t kResends = 3;
+    static SendPumpRules Rules();
 
     enum Gate : uint8_t
     {
@@ -49,24 +53,27 @@ public:
     bool Hold(uint16_t, uint32_t) override { return false; }
     bool SendBytes(const uint8_t*, uint32_t) override { return false; }
     bool Update() override;
-    void OnTimer() override { m_gate = GateOpen; }
     void OnConnected() override;
     void OnDisconnected() override;
     void OnReceive(const uint8_t* bytes, uint32_t length) override;
 
     // For inspection (any thread).
-    int32_t QueuedCommands() { return m_queue.GetCount(); }
+    int32_t QueuedCommands();
     uint8_t LinkState();
-    uint8_t GateState() const { return m_gate.load(); }
+    // Closed while the pause after an exchange runs.
+    uint8_t GateState() const { return m_pump.GetState() == CSendPump::Pausing ? GateClosed : GateOpen; }
 
 protected:
     // The local time the interface's clock is set from.
     virtual std::tm LocalTime() const;
 
 private:
-    void QueueChannel(const CX10Channel& channel, int32_t tag);
+    // Queues the command's address frame and function frame, for the owner (a periodic channel)
+    // or for none (a press).
+    void QueueChannel(const CX10Channel& channel, int64_t owner);
     bool SendByAction(uint16_t channel, uint8_t action);
     void PumpQueue();
+    void PumpOnce();
     void PeriodicPass();
     void CheckTimeOut();
     void Apply(const CX10LinkMachine::Action& action);
@@ -75,11 +82,8 @@ private:
 
     CChannelList<CX10Channel> m_channels;
     CSendQueue m_queue{kQueueCapacity};
+    CSendPump m_pump{*this, m_queue, Rules()};
     CReportPoster m_poster{*this};
-    COutStream m_out{1024};
     // Under the send lock.
     CX10LinkMachine m_link;
-    bool m_headAddressed = false;
-    uint8_t m_exchangeSends = 0;
-    std::atomic<uint8_t> m_gate{GateOpen};
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "devices/AbstractChannel.h"
+#include "devices/PeriodicSend.h"
 
 // An X10 channel: a module (house and unit code) and the function a press or release sends.
 //
@@ -23,7 +24,6 @@ public:
     uint8_t m_extended = 0;
     // The dim count or extended data; SetValue changes it (tick thread).
     std::atomic<uint8_t> m_data{0};
-    // The periodic pass's bookkeeping (tick thread only).
-    bool m_sentPeriodically = false;
-    uint32_t m_lastPeriodicSend = 0;
+    // The periodic pass's timing (tick thread only).
+    CPeriodicSend m_periodic;
 };

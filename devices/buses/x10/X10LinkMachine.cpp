@@ -31,8 +31,25 @@ bool CX10LinkMachine::TimeOut(uint32_t now, uint32_t limit)
     return true;
 }
 
+void CX10LinkMachine::EndExchange()
+{
+    if (m_state != WaitChecksum)
+        return;
+    m_in.Reset();
+    m_state = Idle;
+}
+
+void CX10LinkMachine::NoteCutShort(std::vector<Action>& actions) const
+{
+    // The interface speaks first when it has traffic of its own; the exchange it was to confirm
+    // never reached the power line.
+    if (m_state == WaitChecksum)
+        actions.push_back(Action{Action::CutShort, 0, {}});
+}
+
 void CX10LinkMachine::Poll(uint32_t now, std::vector<Action>& actions)
 {
+    NoteCutShort(actions);
     m_in.Reset();
     Enter(WaitUpload, now);
     Action answer;
@@ -43,6 +60,7 @@ void CX10LinkMachine::Poll(uint32_t now, std::vector<Action>& actions)
 
 void CX10LinkMachine::Request(uint8_t byte, uint32_t now, std::vector<Action>& actions)
 {
+    NoteCutShort(actions);
     Action answer;
     answer.kind = byte == x10::kTimeRequest ? Action::TimeAnswer : Action::OtherAnswer;
     actions.push_back(answer);

@@ -37,6 +37,8 @@ public:
             OtherAnswer, // answer 0xA6
             Ready,       // the interface is ready: the pause before the next exchange begins
             Report,      // a function the interface reported
+            CutShort,    // a poll signal or a request came instead of the checksum: the exchange
+                         // was not taken and is to be sent again
         };
         Kind kind = SendByte;
         uint8_t byte = 0;
@@ -55,11 +57,15 @@ public:
     void Feed(const uint8_t* bytes, int32_t length, uint32_t now, std::vector<Action>& actions);
     // True (and idle again, nothing buffered) when a wait has lasted more than `limit` ms.
     bool TimeOut(uint32_t now, uint32_t limit);
+    // The driver gave the exchange up (its answer time-out ran out): no longer waiting for the
+    // checksum.
+    void EndExchange();
     int32_t Buffered() const { return m_in.Pending(); }
 
 private:
     void Enter(uint8_t state, uint32_t now);
     void Poll(uint32_t now, std::vector<Action>& actions);
+    void NoteCutShort(std::vector<Action>& actions) const;
     // False when the upload is not whole yet.
     bool TakeUpload(uint32_t now, std::vector<Action>& actions);
     void Request(uint8_t byte, uint32_t now, std::vector<Action>& actions);

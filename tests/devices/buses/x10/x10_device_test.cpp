@@ -152,6 +152,42 @@ TEST_F(X10Gate, UnconfirmedCommandIsDroppedAfterItsLastTry)
     EXPECT_EQ(Exchanges(peer.Chunks()), "04 66 | 04 66 | 04 66 | 04 66");
 }
 
+TEST_F(X10Gate, PollSignalsThatCutAnExchangeShortAreNotResends)
+{
+    // The interface has traffic of its own: it answers the address frame with its poll signal,
+    // five times over, before it takes the frame. Only time-outs count toward the three
+    // resends, so the command is still there and goes through.
+    Add(*device, 1, Blob(1, 6, 6, 2));
+    Online();
+    device->SetDeviceTime(1000); // held: no time-out while the polls go on
+    device->Press(1, nullptr);
+    ASSERT_TRUE(Chunks(1));
+    constexpr size_t kPolls = 5;
+    for (size_t poll = 0; poll < kPolls; ++poll)
+    {
+        peer.Send({0x5A});
+        ASSERT_TRUE(Chunks(2 + 2 * poll)) << poll; // the panel's 0xC3
+        peer.Send({0x00});                         // an empty upload: the link is idle again
+        ASSERT_TRUE(Chunks(3 + 2 * poll)) << poll; // the address frame again
+        EXPECT_EQ(device->QueuedCommands(), 1);
+    }
+    std::string expected = "04 66";
+    for (size_t poll = 0; poll < kPolls; ++poll)
+        expected += " | C3 | 04 66";
+    EXPECT_EQ(Exchanges(peer.Chunks()), expected);
+
+    // Then the interface stays silent: three resends after time-outs, and dropped at the fourth.
+    for (size_t timeOut = 1; timeOut <= 3; ++timeOut)
+    {
+        device->Advance(1600);
+        ASSERT_TRUE(Chunks(1 + 2 * kPolls + timeOut)) << timeOut;
+        EXPECT_EQ(device->QueuedCommands(), 1);
+    }
+    device->Advance(1600);
+    ASSERT_TRUE(Tick(*device, [&] { return device->QueuedCommands() == 0; }));
+    EXPECT_EQ(peer.ChunkCount(), 1 + 2 * kPolls + 3);
+}
+
 TEST_F(X10Gate, PeriodicChannelIsNeverQueuedTwice)
 {
     Add(*device, 1, Blob(16, 6, 6, 2, 0, 0, 20));
