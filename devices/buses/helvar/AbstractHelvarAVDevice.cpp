@@ -112,10 +112,7 @@ void CAbstractHelvarAVDevice::OnConnected()
     m_dropReceived = false;
     // The probe goes straight out, ahead of the queue; its answer brings the device online.
     const CHelvarAVCodec::Message probe = CHelvarAVCodec::Probe();
-    CCriticalSectionGuard guard(SendLock());
-    m_out.Reset();
-    m_out.PutBytes(probe.data(), static_cast<uint32_t>(probe.size()));
-    SendToTransport(m_out.Data(), m_out.Length());
+    SendToTransport(probe.data(), static_cast<uint32_t>(probe.size()));
 }
 
 void CAbstractHelvarAVDevice::OnDisconnected()

@@ -97,9 +97,7 @@ void CAbstractHelvarNetDevice::Send(const HelvarNetTarget& target, bool query)
     CHelvarNetCodec::WriteMessage(message, target, query);
     if (GetState() != StateOnline || !m_transport)
         return;
-    m_out.Reset();
-    m_out.PutBytes(message.data(), static_cast<uint32_t>(message.size()));
-    SendToTransport(m_out.Data(), m_out.Length());
+    SendToTransport(reinterpret_cast<const uint8_t*>(message.data()), static_cast<uint32_t>(message.size()));
 }
 
 bool CAbstractHelvarNetDevice::Update()

@@ -7,7 +7,6 @@
 #include "common/InStream.h"
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
-#include "devices/OutStream.h"
 #include "devices/ReportPoster.h"
 #include "devices/buses/helvar/HelvarNetChannel.h"
 #include "devices/buses/helvar/HelvarNetCodec.h"
@@ -23,8 +22,6 @@
 class CAbstractHelvarNetDevice : public CAbstractDevice
 {
 public:
-    static constexpr int32_t kStreamSize = 128;
-
     // One periodic query: its command, device address and period, and when it was last sent.
     struct PollEntry
     {
@@ -72,7 +69,6 @@ private:
     std::vector<PollEntry> m_polls;
     CInStream m_in{CInStream::Refuse, 2 * CHelvarNetCodec::kMaxReply + 2};
     CHelvarNetReplyReader m_replies;
-    COutStream m_out{kStreamSize};
     CReportPoster m_poster{*this};
     std::atomic<uint32_t> m_sequence{0};
 };

@@ -85,11 +85,7 @@ bool CAbstractDomintellDevice::SendCommand(uint16_t channel, uint8_t action, CNe
 
 bool CAbstractDomintellDevice::SendLine(const std::string& line)
 {
-    // The tick thread and the transport thread both build lines here.
-    CCriticalSectionGuard guard(SendLock());
-    m_out.Reset();
-    m_out.PutBytes(line.data(), static_cast<uint32_t>(line.size()));
-    return SendToTransport(m_out.Data(), m_out.Length());
+    return SendToTransport(reinterpret_cast<const uint8_t*>(line.data()), static_cast<uint32_t>(line.size()));
 }
 
 bool CAbstractDomintellDevice::Update()

@@ -6,7 +6,6 @@
 #include "common/InStream.h"
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
-#include "devices/OutStream.h"
 #include "devices/ReportPoster.h"
 #include "devices/controllers/domintell/DomintellChannel.h"
 #include "devices/controllers/domintell/DomintellCodec.h"
@@ -17,8 +16,8 @@
 // value, and status lines that become item values (kind 1, on every line, no comparison).
 //
 // Threads: commands are built and sent on the tick thread, the login, "RSMODE" and "PING" on the
-// transport thread; both build in the one out-stream under the send lock. The link classes add
-// only their Configure.
+// transport thread; each line goes to the transport as it was built, under the send lock. The
+// link classes add only their Configure.
 class CAbstractDomintellDevice : public CAbstractDevice
 {
 public:
@@ -60,7 +59,6 @@ private:
     CChannelList<CDomintellChannel> m_channels;
     CInStream m_in{CInStream::Refuse, kStreamSize};
     CDomintellLineReader m_lines{CDomintellCodec::kMaxLine};
-    COutStream m_out{kStreamSize};
     CReportPoster m_poster{*this};
     std::atomic<bool> m_pingSent{false};
     std::string m_login;
