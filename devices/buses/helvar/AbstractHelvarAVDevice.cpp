@@ -1,7 +1,6 @@
 #include "devices/buses/helvar/AbstractHelvarAVDevice.h"
 
-#include <algorithm>
-
+#include "common/InStreamFeed.h"
 #include "common/NerulanValue.h"
 #include "platform/Clock.h"
 
@@ -128,18 +127,15 @@ void CAbstractHelvarAVDevice::OnReceive(const uint8_t* bytes, uint32_t length)
         return;
     if (m_dropReceived.exchange(false))
         m_in.Reset();
-    const auto pieceSize = static_cast<uint32_t>(kStreamSize / 2);
-    while (length > 0)
+    // In pieces that always fit: the scanner keeps far less than half the stream.
+    auto takeAnswers = [&]()
     {
-        const uint32_t piece = std::min(length, pieceSize);
-        m_in.Append(bytes, static_cast<int32_t>(piece));
-        bytes += piece;
-        length -= piece;
         const uint8_t* frame = nullptr;
         int32_t frameLength = 0;
         while (m_scanner.Next(m_in, frame, frameLength))
             OnAnswer(CHelvarAVCodec::Decode(frame, frameLength));
-    }
+    };
+    FeedInPieces(m_in, bytes, length, static_cast<uint32_t>(kStreamSize / 2), takeAnswers);
 }
 
 void CAbstractHelvarAVDevice::OnAnswer(const HelvarAVAnswer& answer)
