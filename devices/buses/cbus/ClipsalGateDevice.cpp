@@ -147,11 +147,14 @@ void CClipsalGateDevice::OnReceive(const uint8_t* bytes, uint32_t length)
 {
     // The reader takes whole lines and drops over-long ones, so the stream always has room for
     // one more reader's worth of bytes: each piece fills what is free.
+    std::string text;
     ClipsalGateLine line;
     auto takeLines = [&]()
     {
-        while (m_reader.Next(m_in, line))
+        while (m_reader.Next(m_in, text))
         {
+            if (!line.Parse(text))
+                continue;
             if (line.kind == ClipsalGateLine::Reply)
                 OnCodeReply(line);
             else

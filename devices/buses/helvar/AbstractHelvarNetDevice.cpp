@@ -19,7 +19,8 @@ bool SameAddress(const uint8_t* a, const uint8_t* b)
 }
 } // namespace
 
-CAbstractHelvarNetDevice::CAbstractHelvarNetDevice(bool internal) : m_internal(internal), m_replies(internal)
+CAbstractHelvarNetDevice::CAbstractHelvarNetDevice(bool internal)
+    : m_internal(internal), m_replies(CHelvarNetCodec::ReplyOptions(internal))
 {
 }
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "common/InStream.h"
+#include "common/LineReader.h"
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
 #include "devices/ReportPoster.h"
 #include "devices/controllers/domintell/DomintellChannel.h"
 #include "devices/controllers/domintell/DomintellCodec.h"
-#include "devices/controllers/domintell/DomintellLineReader.h"
 
 // A Domintell installation through its master's text protocol: the login with its token, the
 // status stream ("RSMODE", then one "PING" on "sio=TRUE"), one command line per press, release or
@@ -58,7 +58,7 @@ private:
 
     CChannelList<CDomintellChannel> m_channels;
     CInStream m_in{CInStream::Refuse, kStreamSize};
-    CDomintellLineReader m_lines{CDomintellCodec::kMaxLine};
+    CLineReader m_lines{CDomintellCodec::LineOptions()};
     CReportPoster m_poster{*this};
     std::atomic<bool> m_pingSent{false};
     std::string m_login;
