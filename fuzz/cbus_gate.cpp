@@ -3,16 +3,19 @@
 // the parsed values. Nothing may read outside the stream or the line.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/InStream.h"
-#include "devices/buses/cbus/ClipsalGateLineReader.h"
+#include "common/LineReader.h"
+#include "devices/buses/cbus/ClipsalGateLine.h"
 #include "devices/buses/cbus/ClipsalGateText.h"
 #include "devices/buses/cbus/ClipsalHvacZone.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CInStream stream(CInStream::Refuse, 2 * CClipsalGateLineReader::kMaxLine + 64);
-    CClipsalGateLineReader reader;
+    CInStream stream(CInStream::Refuse, 2 * ClipsalGateLine::kMaxLine + 64);
+    CLineReader reader(ClipsalGateLine::LineOptions());
+    std::string text;
     ClipsalGateLine line;
     size_t at = 0;
     while (at < size)
@@ -28,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         stream.Append(data + at, static_cast<int32_t>(chunk));
         at += chunk;
-        while (reader.Next(stream, line))
+        while (reader.Next(stream, text))
         {
+            if (!line.Parse(text))
+                continue;
             if (line.kind == ClipsalGateLine::Event)
             {
                 ClipsalGateEvent event;

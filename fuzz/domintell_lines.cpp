@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "common/InStream.h"
+#include "common/LineReader.h"
 #include "devices/controllers/domintell/DomintellCodec.h"
-#include "devices/controllers/domintell/DomintellLineReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CInStream stream(CInStream::Refuse, 256);
-    CDomintellLineReader reader(CDomintellCodec::kMaxLine);
+    CLineReader reader(CDomintellCodec::LineOptions());
     std::string line;
     std::vector<DomintellReport> reports;
     size_t at = 0;

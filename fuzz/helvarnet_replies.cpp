@@ -6,14 +6,17 @@
 #include <string>
 
 #include "common/InStream.h"
+#include "common/LineReader.h"
 #include "devices/buses/helvar/HelvarNetCodec.h"
-#include "devices/buses/helvar/HelvarNetReplyReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    CHelvarNetReplyReader reader((data[0] & 1) != 0);
+    const bool internal = (data[0] & 1) != 0;
+    CLineReader reader(CHelvarNetCodec::ReplyOptions(internal));
+    // An internal reply may be handed out from its envelope's '<' or from its body's start.
+    const std::string starts = internal ? "<?!" : "?!";
     CInStream stream(CInStream::Refuse, 2 * CHelvarNetCodec::kMaxReply + 2);
     std::string reply;
     size_t at = 1;
@@ -28,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += chunk;
         while (reader.Next(stream, reply))
         {
-            if (reply.size() < 2 || !reader.IsStart(static_cast<uint8_t>(reply[0])) || reply.back() != '#')
+            if (reply.size() < 2 || starts.find(reply[0]) == std::string::npos || reply.back() != '#')
                 abort();
             HelvarNetReply fields;
             if (CHelvarNetCodec::ParseReply(reply.data(), reply.size(), fields) &&

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/InStreamFeed.h"
 #include "common/NerulanValue.h"
 #include "devices/AbstractTransport.h"
 #include "platform/Clock.h"
@@ -192,28 +193,12 @@ bool CClipsalDevice::Update()
 
 void CClipsalDevice::OnReceive(const uint8_t* bytes, uint32_t length)
 {
-    if (!bytes || length == 0)
-        return;
     // A gateway may hand over far more than the stream holds at once (a serial-to-TCP gateway
     // flushes what it buffered when the link comes up): the bytes go in as pieces that fit, and
-    // the items of each piece are taken before the next, so nothing of a long read is lost.
-    while (length > 0)
-    {
-        // The reader takes whole items and drops over-long lines, so after a pass the stream
-        // always has room for more.
-        const int32_t room = m_in.Capacity() - m_in.Pending();
-        const uint32_t part = length < static_cast<uint32_t>(room) ? length : static_cast<uint32_t>(room);
-        if (part == 0)
-        {
-            m_in.Reset();
-            m_reader.Reset();
-            continue;
-        }
-        m_in.Append(bytes, static_cast<int32_t>(part));
-        bytes += part;
-        length -= part;
-        HandleItems();
-    }
+    // the items of each piece are taken before the next, so nothing of a long read is lost. The
+    // reader takes whole items and drops over-long lines, so after a pass the stream always has
+    // room for more: each piece fills what is free.
+    FeedInPieces(m_in, bytes, length, static_cast<uint32_t>(m_in.Capacity()), [this] { HandleItems(); });
 }
 
 void CClipsalDevice::HandleItems()

@@ -1,5 +1,6 @@
 #include "devices/buses/cbus/ClipsalGateDevice.h"
 
+#include "common/InStreamFeed.h"
 #include "common/NerulanValue.h"
 #include "devices/DeviceParams.h"
 #include "platform/Clock.h"
@@ -144,32 +145,23 @@ bool CClipsalGateDevice::Update()
 
 void CClipsalGateDevice::OnReceive(const uint8_t* bytes, uint32_t length)
 {
-    if (!bytes || length == 0)
-        return;
-    while (length > 0)
+    // The reader takes whole lines and drops over-long ones, so the stream always has room for
+    // one more reader's worth of bytes: each piece fills what is free.
+    std::string text;
+    ClipsalGateLine line;
+    auto takeLines = [&]()
     {
-        // The reader takes whole lines and drops over-long ones, so the stream always has room
-        // for one more reader's worth of bytes.
-        const int32_t room = m_in.Capacity() - m_in.Pending();
-        const uint32_t part = length < static_cast<uint32_t>(room) ? length : static_cast<uint32_t>(room);
-        if (part == 0)
+        while (m_reader.Next(m_in, text))
         {
-            m_in.Reset();
-            m_reader.Reset();
-            continue;
-        }
-        m_in.Append(bytes, static_cast<int32_t>(part));
-        bytes += part;
-        length -= part;
-        ClipsalGateLine line;
-        while (m_reader.Next(m_in, line))
-        {
+            if (!line.Parse(text))
+                continue;
             if (line.kind == ClipsalGateLine::Reply)
                 OnCodeReply(line);
             else
                 OnEvent(line);
         }
-    }
+    };
+    FeedInPieces(m_in, bytes, length, static_cast<uint32_t>(m_in.Capacity()), takeLines);
 }
 
 void CClipsalGateDevice::OnCodeReply(const ClipsalGateLine& line)

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "common/InStream.h"
+#include "common/LineReader.h"
 #include "common/NerulanCriticalSection.h"
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
 #include "devices/ReportPoster.h"
 #include "devices/buses/cbus/ClipsalGateChannel.h"
-#include "devices/buses/cbus/ClipsalGateLineReader.h"
+#include "devices/buses/cbus/ClipsalGateLine.h"
 #include "devices/buses/cbus/ClipsalGateText.h"
 #include "devices/buses/cbus/ClipsalHvacZone.h"
 
@@ -83,8 +84,8 @@ private:
     std::string Tree() const { return "tree //" + m_project + "/*\r\n"; }
 
     std::string m_project;
-    CInStream m_in{CInStream::Refuse, 2 * CClipsalGateLineReader::kMaxLine + 64};
-    CClipsalGateLineReader m_reader;
+    CInStream m_in{CInStream::Refuse, 2 * ClipsalGateLine::kMaxLine + 64};
+    CLineReader m_reader{ClipsalGateLine::LineOptions()};
     CChannelList<CClipsalGateChannel> m_channels;
     CReportPoster m_poster{*this};
 

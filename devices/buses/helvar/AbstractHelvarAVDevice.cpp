@@ -1,7 +1,6 @@
 #include "devices/buses/helvar/AbstractHelvarAVDevice.h"
 
-#include <algorithm>
-
+#include "common/InStreamFeed.h"
 #include "common/NerulanValue.h"
 
 namespace
@@ -109,10 +108,7 @@ void CAbstractHelvarAVDevice::OnConnected()
     m_dropReceived = false;
     // The probe goes straight out, ahead of the queue; its answer brings the device online.
     const CHelvarAVCodec::Message probe = CHelvarAVCodec::Probe();
-    CCriticalSectionGuard guard(SendLock());
-    m_out.Reset();
-    m_out.PutBytes(probe.data(), static_cast<uint32_t>(probe.size()));
-    SendToTransport(m_out.Data(), m_out.Length());
+    SendToTransport(probe.data(), static_cast<uint32_t>(probe.size()));
 }
 
 void CAbstractHelvarAVDevice::OnDisconnected()
@@ -128,18 +124,15 @@ void CAbstractHelvarAVDevice::OnReceive(const uint8_t* bytes, uint32_t length)
         return;
     if (m_dropReceived.exchange(false))
         m_in.Reset();
-    const auto pieceSize = static_cast<uint32_t>(kStreamSize / 2);
-    while (length > 0)
+    // In pieces that always fit: the scanner keeps far less than half the stream.
+    auto takeAnswers = [&]()
     {
-        const uint32_t piece = std::min(length, pieceSize);
-        m_in.Append(bytes, static_cast<int32_t>(piece));
-        bytes += piece;
-        length -= piece;
         const uint8_t* frame = nullptr;
         int32_t frameLength = 0;
         while (m_scanner.Next(m_in, frame, frameLength))
             OnAnswer(CHelvarAVCodec::Decode(frame, frameLength));
-    }
+    };
+    FeedInPieces(m_in, bytes, length, static_cast<uint32_t>(kStreamSize / 2), takeAnswers);
 }
 
 void CAbstractHelvarAVDevice::OnAnswer(const HelvarAVAnswer& answer)

@@ -7,7 +7,6 @@
 #include "common/InStream.h"
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
-#include "devices/OutStream.h"
 #include "devices/PollTimer.h"
 #include "devices/ReportPoster.h"
 #include "devices/SendPump.h"
@@ -76,7 +75,6 @@ private:
     CInStream m_in{CInStream::Refuse, kStreamSize};
     CHelvarAVCodec m_codec;
     CFrameScanner m_scanner{m_codec};
-    COutStream m_out{kStreamSize};
     CSendQueue m_queue{kQueueSize};
     CSendPump m_pump;
     CReportPoster m_poster{*this};

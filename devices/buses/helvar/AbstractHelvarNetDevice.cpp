@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/InStreamFeed.h"
 #include "common/NerulanValue.h"
 
 namespace
@@ -17,7 +18,8 @@ bool SameAddress(const uint8_t* a, const uint8_t* b)
 }
 } // namespace
 
-CAbstractHelvarNetDevice::CAbstractHelvarNetDevice(bool internal) : m_internal(internal), m_replies(internal)
+CAbstractHelvarNetDevice::CAbstractHelvarNetDevice(bool internal)
+    : m_internal(internal), m_replies(CHelvarNetCodec::ReplyOptions(internal))
 {
 }
 
@@ -96,9 +98,7 @@ void CAbstractHelvarNetDevice::Send(const HelvarNetTarget& target, bool query)
     CHelvarNetCodec::WriteMessage(message, target, query);
     if (GetState() != StateOnline || !m_transport)
         return;
-    m_out.Reset();
-    m_out.PutBytes(message.data(), static_cast<uint32_t>(message.size()));
-    SendToTransport(m_out.Data(), m_out.Length());
+    SendToTransport(reinterpret_cast<const uint8_t*>(message.data()), static_cast<uint32_t>(message.size()));
 }
 
 bool CAbstractHelvarNetDevice::Update()
@@ -142,21 +142,17 @@ void CAbstractHelvarNetDevice::OnReceive(const uint8_t* bytes, uint32_t length)
     if (!bytes || IsOwnDatagram())
         return;
     // In pieces that always fit: the reader leaves at most the longest reply in the stream.
-    const auto pieceSize = static_cast<uint32_t>(CHelvarNetCodec::kMaxReply);
     std::string text;
-    while (length > 0)
+    auto takeReplies = [&]()
     {
-        const uint32_t piece = std::min(length, pieceSize);
-        m_in.Append(bytes, static_cast<int32_t>(piece));
-        bytes += piece;
-        length -= piece;
         while (m_replies.Next(m_in, text))
         {
             HelvarNetReply reply;
             if (CHelvarNetCodec::ParseReply(text.data(), text.size(), reply) && !reply.error)
                 ApplyReply(reply);
         }
-    }
+    };
+    FeedInPieces(m_in, bytes, length, static_cast<uint32_t>(CHelvarNetCodec::kMaxReply), takeReplies);
 }
 
 void CAbstractHelvarNetDevice::ApplyReply(const HelvarNetReply& reply)

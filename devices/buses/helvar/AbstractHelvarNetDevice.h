@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "common/InStream.h"
+#include "common/LineReader.h"
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
-#include "devices/OutStream.h"
 #include "devices/PeriodicSend.h"
 #include "devices/ReportPoster.h"
 #include "devices/buses/helvar/HelvarNetChannel.h"
 #include "devices/buses/helvar/HelvarNetCodec.h"
-#include "devices/buses/helvar/HelvarNetReplyReader.h"
 
 // Helvar lighting routers through HelvarNet: scene, level and proportion commands to groups and
 // devices, periodic queries of device states (110) and load levels (152), and the replies that
@@ -24,8 +23,6 @@
 class CAbstractHelvarNetDevice : public CAbstractDevice
 {
 public:
-    static constexpr int32_t kStreamSize = 128;
-
     // One periodic query: its command, device address and period, and when it was last sent (the
     // first one period after the clock base; a period of 0 once).
     struct PollEntry
@@ -72,8 +69,7 @@ private:
     CChannelList<CHelvarNetChannel> m_channels;
     std::vector<PollEntry> m_polls;
     CInStream m_in{CInStream::Refuse, 2 * CHelvarNetCodec::kMaxReply + 2};
-    CHelvarNetReplyReader m_replies;
-    COutStream m_out{kStreamSize};
+    CLineReader m_replies;
     CReportPoster m_poster{*this};
     std::atomic<uint32_t> m_sequence{0};
 };

@@ -52,6 +52,16 @@ bool Field(const std::string& text, const char* key, int32_t& value)
 }
 } // namespace
 
+LineReaderOptions CHelvarNetCodec::ReplyOptions(bool internal)
+{
+    return {.ends = "#",
+            .starts = internal ? "<" : "?!",
+            .restarts = "?!",
+            .cap = kMaxReply,
+            .capWholeLines = false,
+            .keepEnd = true};
+}
+
 bool CHelvarNetCodec::IsGroupCommand(uint32_t command)
 {
     return command == 11 || command == 13 || command == 15 || command == 17;

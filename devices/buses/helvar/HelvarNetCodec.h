@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/LineReader.h"
+
 // The HelvarNet text protocol of the Helvar lighting routers, without any link: messages
 // ">V:1,C:<command>,<address>[,<arguments>,F:<fade>]#" (on the routers' internal link behind
 // "<Q:<sequence>,"), and the fields of their replies "?V:1,C:...=<result>#" ("!" for an error).
@@ -43,6 +45,13 @@ class CHelvarNetCodec
 public:
     // The longest reply kept while its '#' has not arrived.
     static constexpr int32_t kMaxReply = 512;
+
+    // How replies are found in the received bytes: from a start character ('?' or '!', or '<' on
+    // the internal link) up to the next '#', both kept. A start character, or a '?' or '!', before
+    // the '#' begins the reply anew (an internal reply "<R:2,!V:1,...#" is the error reply
+    // "!V:1,...#"). Bytes that can begin no reply are dropped at once, and a reply that grows past
+    // kMaxReply without its '#' loses its start character, so nothing stays in the stream for ever.
+    static LineReaderOptions ReplyOptions(bool internal);
 
     static bool IsGroupCommand(uint32_t command);
     // The start of a message: nothing, or "<Q:" sequence "," on the internal link.

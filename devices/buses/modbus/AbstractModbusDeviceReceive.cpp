@@ -3,8 +3,7 @@
 // channels.
 #include "devices/buses/modbus/AbstractModbusDevice.h"
 
-#include <algorithm>
-
+#include "common/InStreamFeed.h"
 #include "devices/buses/modbus/ModbusChannel.h"
 #include "devices/buses/modbus/ModbusCodec.h"
 #include "devices/buses/modbus/ModbusReplyDecoder.h"
@@ -16,12 +15,8 @@ void CAbstractModbusDevice::OnReceive(const uint8_t* bytes, uint32_t length)
     // Fed in pieces that always fit beside a frame cut short: the scanner keeps
     // at most one frame's bytes, so the stream never has to refuse.
     const uint32_t piece = static_cast<uint32_t>(kStreamCapacity - m_codec.MaxFrameLength());
-    while (bytes && length > 0)
+    auto takeReplies = [&]()
     {
-        const uint32_t n = std::min(length, piece);
-        m_in.Append(bytes, static_cast<int32_t>(n));
-        bytes += n;
-        length -= n;
         const uint8_t* frame = nullptr;
         int32_t size = 0;
         while (m_scanner.Next(m_in, frame, size))
@@ -30,7 +25,8 @@ void CAbstractModbusDevice::OnReceive(const uint8_t* bytes, uint32_t length)
             if (m_codec.DecodeReply(frame, static_cast<size_t>(size), reply))
                 HandleReply(reply);
         }
-    }
+    };
+    FeedInPieces(m_in, bytes, length, piece, takeReplies);
 }
 
 void CAbstractModbusDevice::HandleReply(const ModbusReply& reply)

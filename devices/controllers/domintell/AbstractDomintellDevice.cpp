@@ -3,6 +3,7 @@
 #include <ctime>
 #include <vector>
 
+#include "common/InStreamFeed.h"
 #include "common/NerulanValue.h"
 #include "devices/DeviceEvent.h"
 
@@ -85,11 +86,7 @@ bool CAbstractDomintellDevice::SendCommand(uint16_t channel, uint8_t action, CNe
 
 bool CAbstractDomintellDevice::SendLine(const std::string& line)
 {
-    // The tick thread and the transport thread both build lines here.
-    CCriticalSectionGuard guard(SendLock());
-    m_out.Reset();
-    m_out.PutBytes(line.data(), static_cast<uint32_t>(line.size()));
-    return SendToTransport(m_out.Data(), m_out.Length());
+    return SendToTransport(reinterpret_cast<const uint8_t*>(line.data()), static_cast<uint32_t>(line.size()));
 }
 
 bool CAbstractDomintellDevice::Update()
@@ -113,21 +110,16 @@ void CAbstractDomintellDevice::OnDisconnected()
 
 void CAbstractDomintellDevice::OnReceive(const uint8_t* bytes, uint32_t length)
 {
-    if (!bytes)
-        return;
     // In pieces that always fit beside the unfinished line the reader may have left.
     constexpr uint32_t kPiece = kStreamSize - CDomintellCodec::kMaxLine - 2;
     static_assert(kPiece > 0, "the stream holds a line and a piece");
     std::string line;
-    while (length > 0)
+    auto takeLines = [&]()
     {
-        const uint32_t piece = length < kPiece ? length : kPiece;
-        m_in.Append(bytes, static_cast<int32_t>(piece));
-        bytes += piece;
-        length -= piece;
         while (m_lines.Next(m_in, line))
             OnLine(line);
-    }
+    };
+    FeedInPieces(m_in, bytes, length, kPiece, takeLines);
 }
 
 void CAbstractDomintellDevice::OnLine(const std::string& line)

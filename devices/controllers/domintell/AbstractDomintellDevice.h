@@ -4,21 +4,20 @@
 #include <string>
 
 #include "common/InStream.h"
+#include "common/LineReader.h"
 #include "devices/AbstractDevice.h"
 #include "devices/ChannelList.h"
-#include "devices/OutStream.h"
 #include "devices/ReportPoster.h"
 #include "devices/controllers/domintell/DomintellChannel.h"
 #include "devices/controllers/domintell/DomintellCodec.h"
-#include "devices/controllers/domintell/DomintellLineReader.h"
 
 // A Domintell installation through its master's text protocol: the login with its token, the
 // status stream ("RSMODE", then one "PING" on "sio=TRUE"), one command line per press, release or
 // value, and status lines that become item values (kind 1, on every line, no comparison).
 //
 // Threads: commands are built and sent on the tick thread, the login, "RSMODE" and "PING" on the
-// transport thread; both build in the one out-stream under the send lock. The link classes add
-// only their Configure.
+// transport thread; each line goes to the transport as it was built, under the send lock. The
+// link classes add only their Configure.
 class CAbstractDomintellDevice : public CAbstractDevice
 {
 public:
@@ -59,8 +58,7 @@ private:
 
     CChannelList<CDomintellChannel> m_channels;
     CInStream m_in{CInStream::Refuse, kStreamSize};
-    CDomintellLineReader m_lines{CDomintellCodec::kMaxLine};
-    COutStream m_out{kStreamSize};
+    CLineReader m_lines{CDomintellCodec::LineOptions()};
     CReportPoster m_poster{*this};
     std::atomic<bool> m_pingSent{false};
     std::string m_login;

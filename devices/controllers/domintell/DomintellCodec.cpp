@@ -55,6 +55,11 @@ uint32_t HexPair(const char* at)
 }
 } // namespace
 
+LineReaderOptions CDomintellCodec::LineOptions()
+{
+    return {.crLf = true, .cap = kMaxLine};
+}
+
 const char* CDomintellCodec::ModuleCode(uint32_t type)
 {
     if (type == 0 || type >= kModuleCount)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/LineReader.h"
+
 // The Domintell master's text protocol, without any link: the module codes, the login token,
 // the command lines and the status lines. Lines are ASCII and end in CR LF.
 //
@@ -56,6 +58,10 @@ public:
     // The I/O numbers a TPV status value goes to: the odd numbers from the first to the last.
     static constexpr uint8_t kTpvFirstIo = 7;
     static constexpr uint8_t kTpvLastIo = 15;
+
+    // How the master's lines are cut: at CR LF only; a line longer than kMaxLine, or holding a
+    // bare LF, is dropped up to its CR LF; empty lines and NULs are handed out as they are.
+    static LineReaderOptions LineOptions();
 
     // The three letters of a module type; null for 0 and for types beyond the table.
     static const char* ModuleCode(uint32_t type);

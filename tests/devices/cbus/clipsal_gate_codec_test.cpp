@@ -1,6 +1,7 @@
 // The gateway server's texts: line cutting, event lines, network lines and the command lines.
 #include "common/InStream.h"
-#include "devices/buses/cbus/ClipsalGateLineReader.h"
+#include "common/LineReader.h"
+#include "devices/buses/cbus/ClipsalGateLine.h"
 #include "devices/buses/cbus/ClipsalGateText.h"
 #include "devices/buses/cbus/ClipsalHvacZone.h"
 
@@ -11,19 +12,23 @@
 
 namespace
 {
-std::vector<ClipsalGateLine> Feed(CClipsalGateLineReader& reader, CInStream& stream, const std::string& text)
+std::vector<ClipsalGateLine> Feed(CLineReader& reader, CInStream& stream, const std::string& text)
 {
     stream.Append(text.data(), static_cast<int32_t>(text.size()));
     std::vector<ClipsalGateLine> lines;
+    std::string read;
     ClipsalGateLine line;
-    while (reader.Next(stream, line))
-        lines.push_back(line);
+    while (reader.Next(stream, read))
+    {
+        if (line.Parse(read))
+            lines.push_back(line);
+    }
     return lines;
 }
 
 TEST(ClipsalGateLineReader, ClassifiesRepliesAndEventsAndSkipsOtherLines)
 {
-    CClipsalGateLineReader reader;
+    CLineReader reader(ClipsalGateLine::LineOptions());
     CInStream stream(CInStream::Refuse, 8192);
     auto lines =
         Feed(reader, stream,
@@ -42,7 +47,7 @@ TEST(ClipsalGateLineReader, ClassifiesRepliesAndEventsAndSkipsOtherLines)
     EXPECT_EQ(lines[3].text, "no networks found");
     // The unfinished line waits; once too long it is dropped up to its end.
     EXPECT_EQ(stream.Pending(), 11);
-    EXPECT_TRUE(Feed(reader, stream, std::string(CClipsalGateLineReader::kMaxLine, 'x')).empty());
+    EXPECT_TRUE(Feed(reader, stream, std::string(ClipsalGateLine::kMaxLine, 'x')).empty());
     EXPECT_EQ(stream.Pending(), 0);
     lines = Feed(reader, stream, "yyy\r\n200 OK\r\n");
     ASSERT_EQ(lines.size(), 1u);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/InStream.h"
+#include "common/LineReader.h"
 #include "devices/controllers/domintell/DomintellCodec.h"
-#include "devices/controllers/domintell/DomintellLineReader.h"
 
 namespace
 {
@@ -168,7 +168,7 @@ TEST(DomintellCodec, StatusLines)
 std::vector<std::string> Lines(const std::vector<std::string>& pieces, int32_t* mostPending = nullptr)
 {
     CInStream stream(CInStream::Refuse, 128);
-    CDomintellLineReader reader(Codec::kMaxLine);
+    CLineReader reader(Codec::LineOptions());
     std::vector<std::string> lines;
     std::string line;
     for (const std::string& piece : pieces)

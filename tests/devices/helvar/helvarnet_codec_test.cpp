@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/InStream.h"
+#include "common/LineReader.h"
 #include "devices/buses/helvar/HelvarNetChannel.h"
 #include "devices/buses/helvar/HelvarNetCodec.h"
-#include "devices/buses/helvar/HelvarNetReplyReader.h"
 
 namespace
 {
@@ -127,7 +127,7 @@ std::vector<std::string> Replies(bool internal, const std::vector<std::string>& 
                                  int32_t* left = nullptr)
 {
     CInStream stream(CInStream::Refuse, 2 * Codec::kMaxReply + 2);
-    CHelvarNetReplyReader reader(internal);
+    CLineReader reader(Codec::ReplyOptions(internal));
     std::vector<std::string> replies;
     std::string reply;
     for (const std::string& piece : pieces)
