@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/NerulanValue.h"
-#include "devices/AbstractTransport.h"
+#include "devices/base/AbstractTransport.h"
 #include "platform/Clock.h"
 
 namespace

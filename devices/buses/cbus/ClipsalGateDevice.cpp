@@ -1,7 +1,7 @@
 #include "devices/buses/cbus/ClipsalGateDevice.h"
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "platform/Clock.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/ChannelList.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/shturman/AbstractShturmanDevice.h"
 #include "devices/buses/shturman/ShturmanD12SS20Channel.h"
 #include "devices/buses/shturman/ShturmanD12SS20Codec.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/ChannelList.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/shturman/AbstractShturmanDevice.h"
 #include "devices/buses/shturman/ShturmanXXV07Channel.h"
 #include "devices/buses/shturman/ShturmanXXV07Codec.h"

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 // An X10 channel: a module (house and unit code) and the function a press or release sends.
 //

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceEvent.h"
+#include "devices/base/DeviceEvent.h"
 
 namespace
 {
