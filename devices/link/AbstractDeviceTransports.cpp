@@ -1,5 +1,7 @@
 // The shared Configure forms of the devices: each creates its transport, keeps it (also when Open
 // fails, so that the connection cycle and Disconnect find it) and opens it with the endpoint.
+// They sit with the transports they create, above the device base that declares them: the base
+// knows only the transport's interface.
 #include "devices/base/AbstractDevice.h"
 #include "devices/base/DeviceParams.h"
 #include "devices/link/SerialTransport.h"
