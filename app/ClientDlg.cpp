@@ -7,10 +7,10 @@
 #include "app/ClientApp.h"
 #include "common/InStream.h"
 #include "common/StringFunctions.h"
-#include "devices/AbstractDevice.h"
+#include "devices/base/AbstractDevice.h"
+#include "interface/AbstractDialogSystem.h"
 #include "platform/Clock.h"
 #include "screen/ErrorBox.h"
-#include "interface/AbstractDialogSystem.h"
 
 CClientDlg::CClientDlg(const char16_t* pathArgument, const char16_t* captionArgument)
     : m_previousTickTime(platform::ClockMs()), m_windowLock(new CNerulanCriticalSection()),

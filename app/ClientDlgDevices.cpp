@@ -11,8 +11,8 @@
 
 #include "common/InStream.h"
 #include "common/StringFunctions.h"
-#include "devices/AbstractDevice.h"
-#include "devices/DeviceFactory.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/table/DeviceFactory.h"
 #include "interface/AbstractDialogSystem.h"
 
 bool CClientDlg::LoadDevices()

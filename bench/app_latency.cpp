@@ -38,7 +38,7 @@
 
 #include "app/ClientDlg.h"
 #include "common/NerulanCriticalSection.h"
-#include "devices/AbstractDevice.h"
+#include "devices/base/AbstractDevice.h"
 #include "interface/AbstractDialogSystem.h"
 #include "interface/DialogItem.h"
 #include "render/PixelBuffer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/DynamicSpriteData.h"
-#include "devices/DeviceEvent.h"
+#include "devices/base/DeviceEvent.h"
 #include "devices/controllers/amx/AMXColor.h"
 #include "devices/controllers/amx/AMXCommandHost.h"
 #include "devices/controllers/amx/AMXCommandInterpreter.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "devices/AbstractDevice.h"
+#include "devices/base/AbstractDevice.h"
 #include "interface/DialogItem.h"
 #include "interface/DialogPopup.h"
 #include "interface/SoundStarter.h"

@@ -6,7 +6,7 @@
 
 #include "common/NerulanCriticalSection.h"
 #include "common/Vector.h"
-#include "devices/DeviceEventSink.h"
+#include "devices/base/DeviceEventSink.h"
 #include "render/DialogRect.h"
 
 struct SDL_Window;

@@ -1,5 +1,5 @@
 // Edit boxes as the back end sees them: the focus, and the device events 44 to 58.
-#include "devices/DeviceEvent.h"
+#include "devices/base/DeviceEvent.h"
 #include "interface/AbstractDialogSystem.h"
 #include "interface/DialogEditBox.h"
 #include "interface/DialogPage.h"

@@ -10,7 +10,7 @@
 #include "common/InStream.h"
 #include "common/StringFunctions.h"
 #include "common/Vector.h"
-#include "devices/HTTPDynamicImage.h"
+#include "devices/controllers/http/HTTPDynamicImage.h"
 #include "interface/AbstractDialogSystem.h"
 #include "interface/DialogButton.h"
 #include "interface/DialogPage.h"

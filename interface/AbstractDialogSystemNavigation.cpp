@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/Vector.h"
-#include "devices/HTTPDynamicImage.h"
+#include "devices/controllers/http/HTTPDynamicImage.h"
 #include "interface/AbstractDialogSystem.h"
 #include "interface/DialogPage.h"
 #include "interface/DialogPopup.h"

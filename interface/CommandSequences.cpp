@@ -1,6 +1,6 @@
 #include "interface/CommandSequences.h"
 
-#include "devices/AbstractDevice.h"
+#include "devices/base/AbstractDevice.h"
 #include "devices/controllers/custom/AbstractCustomDevice.h"
 #include "interface/DialogItem.h"
 #include "interface/ItemToDevice.h"

@@ -3,7 +3,7 @@
 #include "interface/ItemToDevice.h"
 
 #include "common/NerulanValue.h"
-#include "devices/AbstractDevice.h"
+#include "devices/base/AbstractDevice.h"
 #include "interface/AbstractDialogSystem.h"
 #include "interface/DialogItem.h"
 

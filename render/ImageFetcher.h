@@ -28,8 +28,8 @@ struct DynamicImageAddress
 
 // The fetcher a dynamic image owns: it fetches the image's pictures and hands each one to
 // its receiver on its own thread. Drawing knows only this; the fetcher itself is a device
-// (devices/HTTPDynamicImage) given to the image by whoever creates it, and it knows the image only
-// as a receiver, so the devices need none of the drawing code.
+// (devices/controllers/http/HTTPDynamicImage) given to the image by whoever creates it, and it knows the
+// image only as a receiver, so the devices need none of the drawing code.
 class CImageFetcher
 {
 public:

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceTypeRow.h"
 #include "devices/buses/shturman/ShturmanD12SS20TcpDevice.h"
 #include "devices/controllers/custom/CustomChannel.h"
 #include "devices/controllers/custom/CustomTCPDevice.h"
 #include "devices/support/DeviceTick.h"
+#include "devices/table/DeviceFactory.h"
+#include "devices/table/DeviceTypeRow.h"
 #include "sound/OpenALLoader.h"
 #include "support/AppTestSupport.h"
 #include "support/TcpPeer.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/crestron/CrestronDevice.h"
 #include "devices/support/DeviceTick.h"
 #include "interface/DialogItemState.h"

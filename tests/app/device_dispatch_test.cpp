@@ -11,8 +11,8 @@
 
 #include "app/ClientDlg.h"
 #include "common/StringFunctions.h"
-#include "devices/AbstractDevice.h"
-#include "devices/AbstractTransport.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/AbstractTransport.h"
 #include "devices/support/HeldClock.h"
 #include "interface/DialogPage.h"
 #include "interface/support/ButtonTestSupport.h"

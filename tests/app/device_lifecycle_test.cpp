@@ -16,7 +16,7 @@
 #include "app/ClientDlg.h"
 #include "common/InStream.h"
 #include "common/NerulanValue.h"
-#include "devices/AbstractDevice.h"
+#include "devices/base/AbstractDevice.h"
 #include "interface/AbstractDialogSystem.h"
 #include "interface/DialogPopup.h"
 #include "tools/writer/ButtonRecordWriter.h"

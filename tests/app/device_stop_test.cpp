@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "devices/AbstractDevice.h"
+#include "devices/base/AbstractDevice.h"
 #include "platform/Clock.h"
 #include "sound/OpenALLoader.h"
 #include "support/AppTestSupport.h"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "common/InStream.h"
-#include "devices/AbstractDevice.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/helvar/HelvarNetTcpDevice.h"
+#include "devices/table/DeviceFactory.h"
 #include "interface/AbstractDialogSystem.h"
 #include "sound/OpenALLoader.h"
 #include "support/AppTestSupport.h"

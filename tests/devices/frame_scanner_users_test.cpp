@@ -17,9 +17,9 @@
 
 #include "common/Checksums.h"
 #include "common/NerulanValue.h"
-#include "devices/AbstractDevice.h"
-#include "devices/DeviceParams.h"
 #include "devices/amx/support/AmxBlobs.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/helvar/HelvarAVTcpGateDevice.h"
 #include "devices/buses/modbus/ModbusASCIICodec.h"
 #include "devices/buses/modbus/ModbusASCIITcpDevice.h"

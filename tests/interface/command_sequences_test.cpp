@@ -10,7 +10,7 @@
 
 #include "common/InStream.h"
 #include "common/Vector.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/custom/CustomTCPDevice.h"
 #include "interface/CommandSequences.h"
 #include "interface/DialogItem.h"

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "common/Vector.h"
-#include "devices/AbstractDevice.h"
-#include "devices/HTTPDynamicImage.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/controllers/http/HTTPDynamicImage.h"
 #include "interface/AbstractEffect.h"
 #include "interface/CommandSequences.h"
 #include "interface/DialogItem.h"

@@ -11,7 +11,7 @@
 
 #include "common/DynamicSpriteData.h"
 #include "common/Vector.h"
-#include "devices/HTTPDynamicImage.h"
+#include "devices/controllers/http/HTTPDynamicImage.h"
 #include "devices/support/TransportTestDevice.h"
 #include "render/DynamicSprite.h"
 #include "support/TcpPeer.h"

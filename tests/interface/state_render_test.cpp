@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/Vector.h"
-#include "devices/HTTPDynamicImage.h"
+#include "devices/controllers/http/HTTPDynamicImage.h"
 #include "interface/DialogItem.h"
 #include "interface/DialogItemState.h"
 #include "interface/ItemStateRenderer.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "common/StringFunctions.h"
-#include "devices/DeviceEvent.h"
+#include "devices/base/DeviceEvent.h"
 #include "interface/DialogEditBox.h"
 #include "interface/DialogListBox.h"
 #include "interface/FlipCommand.h"

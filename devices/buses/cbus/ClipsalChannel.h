@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 // Command types of a C-Bus channel.
 enum ClipsalCommandType : uint8_t

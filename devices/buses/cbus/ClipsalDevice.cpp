@@ -5,7 +5,7 @@
 
 #include "common/InStreamFeed.h"
 #include "common/NerulanValue.h"
-#include "devices/AbstractTransport.h"
+#include "devices/base/AbstractTransport.h"
 #include "platform/Clock.h"
 
 namespace

@@ -5,14 +5,14 @@
 
 #include "common/InStream.h"
 #include "common/NerulanCriticalSection.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/ReportPoster.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/cbus/ClipsalChannel.h"
 #include "devices/buses/cbus/ClipsalHvacZone.h"
 #include "devices/buses/cbus/ClipsalItemReader.h"
 #include "devices/buses/cbus/ClipsalPacket.h"
 #include "devices/buses/cbus/ClipsalSalDecoder.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // The C-Bus serial PC interface behind a serial-to-TCP gateway. Commands go out at once as hex
 // packets (nothing is queued or waited for); what the interface reports from the bus and the

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 // A channel of the C-Bus gateway server. Blob: network, command type (4 level, 5 on/off and
 // toggle, 6 and 7 aircon add and set), application, group, command (0x79 on, 0x01 off, or the

@@ -2,7 +2,7 @@
 
 #include "common/InStreamFeed.h"
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "platform/Clock.h"
 
 namespace

@@ -7,13 +7,13 @@
 #include "common/InStream.h"
 #include "common/LineReader.h"
 #include "common/NerulanCriticalSection.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/ReportPoster.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/cbus/ClipsalGateChannel.h"
 #include "devices/buses/cbus/ClipsalGateLine.h"
 #include "devices/buses/cbus/ClipsalGateText.h"
 #include "devices/buses/cbus/ClipsalHvacZone.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // The C-Bus gateway server's text dialogue over TCP. On the server's greeting the driver loads
 // and starts the project, lists, opens and synchronises its networks and asks for the tree; once

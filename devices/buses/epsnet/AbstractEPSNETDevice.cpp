@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/AbstractTransport.h"
+#include "devices/base/AbstractTransport.h"
 #include "devices/buses/epsnet/EpsnetCodec.h"
 #include "platform/Clock.h"
 

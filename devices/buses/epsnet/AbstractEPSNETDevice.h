@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/PollTimer.h"
-#include "devices/ReportPoster.h"
-#include "devices/SendPump.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/epsnet/EPSNETChannel.h"
 #include "devices/buses/epsnet/EpsnetReadPlan.h"
+#include "devices/link/SendPump.h"
+#include "devices/link/SendQueue.h"
+#include "devices/toolkit/PollTimer.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // A controller station's memory through EPSNET: the station is connected with a connect frame,
 // then every read block (built from the channels at the end of loading) is requested each poll

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 class CNerulanValue;
 

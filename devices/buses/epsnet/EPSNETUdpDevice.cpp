@@ -1,6 +1,6 @@
 #include "devices/buses/epsnet/EPSNETUdpDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CEPSNETUdpDevice::~CEPSNETUdpDevice()
 {

@@ -5,14 +5,15 @@
 
 #include "common/FrameScanner.h"
 #include "common/InStream.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/PollTimer.h"
-#include "devices/ReportPoster.h"
-#include "devices/SendPump.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/helvar/HelvarAVChannel.h"
 #include "devices/buses/helvar/HelvarAVCodec.h"
+#include "devices/link/OutStream.h"
+#include "devices/link/SendPump.h"
+#include "devices/link/SendQueue.h"
+#include "devices/toolkit/PollTimer.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // DALI lighting through a Helvar AV interface: the probe on connect, one message at a time from
 // the send queue, each waiting for its answer (dropped after 6000 ms with every byte received so

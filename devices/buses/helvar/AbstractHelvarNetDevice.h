@@ -6,12 +6,12 @@
 
 #include "common/InStream.h"
 #include "common/LineReader.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/PeriodicSend.h"
-#include "devices/ReportPoster.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/helvar/HelvarNetChannel.h"
 #include "devices/buses/helvar/HelvarNetCodec.h"
+#include "devices/toolkit/PeriodicSend.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // Helvar lighting routers through HelvarNet: scene, level and proportion commands to groups and
 // devices, periodic queries of device states (110) and load levels (152), and the replies that

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 // A DALI command of a Helvar AV channel: its address (short address, group or broadcast), its
 // command kind and its value. The value of a scene or level channel comes from the blob; level

@@ -1,6 +1,6 @@
 #include "devices/buses/helvar/HelvarAVSerialDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CHelvarAVSerialDevice::~CHelvarAVSerialDevice()
 {

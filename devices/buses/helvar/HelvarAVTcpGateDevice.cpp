@@ -1,6 +1,6 @@
 #include "devices/buses/helvar/HelvarAVTcpGateDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CHelvarAVTcpGateDevice::~CHelvarAVTcpGateDevice()
 {

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 #include "devices/buses/helvar/HelvarNetCodec.h"
 
 // A HelvarNet command or query of one group or device. The channel value is the level,

@@ -1,6 +1,6 @@
 #include "devices/buses/helvar/HelvarNetTcpDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CHelvarNetTcpDevice::~CHelvarNetTcpDevice()
 {

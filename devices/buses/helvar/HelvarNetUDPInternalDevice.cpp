@@ -1,7 +1,7 @@
 #include "devices/buses/helvar/HelvarNetUDPInternalDevice.h"
 
-#include "devices/DeviceParams.h"
-#include "devices/UDPTransport.h"
+#include "devices/base/DeviceParams.h"
+#include "devices/link/UDPTransport.h"
 
 CHelvarNetUDPInternalDevice::~CHelvarNetUDPInternalDevice()
 {

@@ -1,6 +1,6 @@
 #include "devices/buses/helvar/HelvarNetUdpDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CHelvarNetUdpDevice::~CHelvarNetUdpDevice()
 {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 #include "devices/buses/knx/KnxStoredValue.h"
 
 // A channel on an object-server datapoint. The version classes read their blob: ChannelAction,

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/knx/KnxValueCodec.h"
 
 namespace

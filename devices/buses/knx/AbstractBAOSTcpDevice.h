@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "common/NerulanCriticalSection.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/PollTimer.h"
-#include "devices/ReportPoster.h"
-#include "devices/SendPump.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/knx/AbstractBAOSChannel.h"
 #include "devices/buses/knx/BAOSInStream.h"
 #include "devices/buses/knx/BaosRanges.h"
+#include "devices/link/SendPump.h"
+#include "devices/link/SendQueue.h"
+#include "devices/toolkit/PollTimer.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // A KNX object server over TCP (BAOS 1.x: CBAOS1xTcpDevice, 2.x: CBAOS2xTcpDevice). Reads the
 // values of every datapoint that feeds the interface at connect and then every poll period, writes

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 
-#include "devices/AbstractTransport.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/AbstractTransport.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/knx/KnxValueCodec.h"
 #include "platform/Clock.h"
 

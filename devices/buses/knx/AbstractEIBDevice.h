@@ -4,15 +4,15 @@
 #include <memory>
 #include <vector>
 
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/ReportPoster.h"
-#include "devices/SendPump.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/knx/CemiFrame.h"
 #include "devices/buses/knx/EIBChannel.h"
 #include "devices/buses/knx/EIBInStream.h"
 #include "devices/buses/knx/KnxNetIpFrame.h"
+#include "devices/link/SendPump.h"
+#include "devices/link/SendQueue.h"
+#include "devices/toolkit/ReportPoster.h"
 
 struct KnxGroupAddress
 {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 #include "devices/buses/knx/KnxStoredValue.h"
 
 // A channel on a KNX group address. Blob: ChannelAction, subtype (3 percent, 4 angle,

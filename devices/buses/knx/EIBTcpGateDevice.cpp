@@ -1,6 +1,6 @@
 #include "devices/buses/knx/EIBTcpGateDevice.h"
 
-#include "devices/AbstractTransport.h"
+#include "devices/base/AbstractTransport.h"
 
 bool CEIBTcpGateDevice::Configure(DeviceParams* params)
 {

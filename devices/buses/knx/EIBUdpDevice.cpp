@@ -1,6 +1,6 @@
 #include "devices/buses/knx/EIBUdpDevice.h"
 
-#include "devices/UDPTransport.h"
+#include "devices/link/UDPTransport.h"
 
 bool CEIBUdpDevice::Configure(DeviceParams* params)
 {

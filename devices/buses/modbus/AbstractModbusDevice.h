@@ -7,13 +7,13 @@
 
 #include "common/FrameScanner.h"
 #include "common/InStream.h"
-#include "devices/AbstractDevice.h"
-#include "devices/OutStream.h"
-#include "devices/ReportPoster.h"
-#include "devices/SendPump.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
 #include "devices/buses/modbus/ModbusTransactionCounter.h"
 #include "devices/buses/modbus/ModbusTypes.h"
+#include "devices/link/OutStream.h"
+#include "devices/link/SendPump.h"
+#include "devices/link/SendQueue.h"
+#include "devices/toolkit/ReportPoster.h"
 
 class CAbstractModbusCodec;
 class CModbusChannel;

@@ -1,6 +1,6 @@
 #include "devices/buses/modbus/ModbusASCIISerialDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CModbusASCIISerialDevice::~CModbusASCIISerialDevice()
 {

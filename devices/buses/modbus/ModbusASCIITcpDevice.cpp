@@ -1,6 +1,6 @@
 #include "devices/buses/modbus/ModbusASCIITcpDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CModbusASCIITcpDevice::~CModbusASCIITcpDevice()
 {

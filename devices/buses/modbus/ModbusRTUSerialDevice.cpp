@@ -1,6 +1,6 @@
 #include "devices/buses/modbus/ModbusRTUSerialDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CModbusRTUSerialDevice::~CModbusRTUSerialDevice()
 {

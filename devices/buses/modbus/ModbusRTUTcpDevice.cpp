@@ -1,6 +1,6 @@
 #include "devices/buses/modbus/ModbusRTUTcpDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CModbusRTUTcpDevice::~CModbusRTUTcpDevice()
 {

@@ -1,6 +1,6 @@
 #include "devices/buses/modbus/ModbusTCPDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/modbus/ModbusTcpCodec.h"
 
 namespace

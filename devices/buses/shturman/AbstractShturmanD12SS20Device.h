@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/ChannelList.h"
-#include "devices/PollTimer.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/shturman/AbstractShturmanDevice.h"
 #include "devices/buses/shturman/ShturmanD12SS20Channel.h"
 #include "devices/buses/shturman/ShturmanD12SS20Codec.h"
+#include "devices/toolkit/PollTimer.h"
 
 // A bus of up to 128 Shturman D12SS20 modules. On every connect each module that has channels is
 // discovered and asked for its version, which decides the commands it gets; then its states are

@@ -1,6 +1,6 @@
 #include "devices/buses/shturman/AbstractShturmanDevice.h"
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 CAbstractShturmanDevice::CAbstractShturmanDevice(const CAbstractFrameCodec& codec, const SendPumpRules& rules)
     : m_scanner(codec), m_pump(*this, m_queue, rules)

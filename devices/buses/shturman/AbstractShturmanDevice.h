@@ -3,10 +3,10 @@
 
 #include "common/FrameScanner.h"
 #include "common/InStream.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ReportPoster.h"
-#include "devices/SendPump.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/link/SendPump.h"
+#include "devices/link/SendQueue.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // What both Shturman module buses (XXV07 and D12SS20) do alike: requests and commands leave
 // through a send queue of 128 entries drained by a send pump under the family's rules; received

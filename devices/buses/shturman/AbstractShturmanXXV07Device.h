@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/ChannelList.h"
-#include "devices/PollTimer.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/shturman/AbstractShturmanDevice.h"
 #include "devices/buses/shturman/ShturmanXXV07Channel.h"
 #include "devices/buses/shturman/ShturmanXXV07Codec.h"
+#include "devices/toolkit/PollTimer.h"
 
 // A bus of up to 128 Shturman XXV07 modules of ten one-byte values each. Requests leave from a
 // send queue one per 200 ms, whatever the modules answer; the modules that have feedback

@@ -1,7 +1,7 @@
 #include "devices/buses/shturman/ShturmanChannel.h"
 
 #include "common/NerulanValue.h"
-#include "devices/ReportPoster.h"
+#include "devices/toolkit/ReportPoster.h"
 
 bool CShturmanChannel::TakeFeedback(CReportPoster& poster, uint8_t value)
 {

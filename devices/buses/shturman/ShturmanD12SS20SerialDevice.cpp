@@ -1,6 +1,6 @@
 #include "devices/buses/shturman/ShturmanD12SS20SerialDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CShturmanD12SS20SerialDevice::~CShturmanD12SS20SerialDevice()
 {

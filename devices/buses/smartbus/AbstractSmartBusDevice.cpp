@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/NerulanValue.h"
-#include "devices/ReportPoster.h"
+#include "devices/toolkit/ReportPoster.h"
 #include "platform/FloatToInt.h"
 
 namespace

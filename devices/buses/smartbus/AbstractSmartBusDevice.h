@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "common/InStream.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/SendPump.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/smartbus/SmartBusChannel.h"
 #include "devices/buses/smartbus/SmartBusCodec.h"
 #include "devices/buses/smartbus/SmartBusReply.h"
+#include "devices/link/SendPump.h"
+#include "devices/link/SendQueue.h"
 
 // A SmartBus installation (UDP broadcast, a serial line, or a TCP serial gateway): the panel is
 // bus member 253/254. Channel commands wait in the send queue for the module's answer and go again

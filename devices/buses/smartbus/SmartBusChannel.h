@@ -2,8 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
-#include "devices/PeriodicSend.h"
+#include "devices/base/AbstractChannel.h"
+#include "devices/toolkit/PeriodicSend.h"
 
 class CBlobReader;
 

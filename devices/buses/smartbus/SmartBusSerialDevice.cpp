@@ -1,6 +1,6 @@
 #include "devices/buses/smartbus/SmartBusSerialDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CSmartBusSerialDevice::~CSmartBusSerialDevice()
 {

@@ -1,6 +1,6 @@
 #include "devices/buses/smartbus/SmartBusTcpGateDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CSmartBusTcpGateDevice::~CSmartBusTcpGateDevice()
 {

@@ -1,7 +1,7 @@
 #include "devices/buses/smartbus/SmartBusUdpDevice.h"
 
-#include "devices/DeviceParams.h"
-#include "devices/UDPTransport.h"
+#include "devices/base/DeviceParams.h"
+#include "devices/link/UDPTransport.h"
 #include "platform/Socket.h"
 
 CSmartBusUdpDevice::~CSmartBusUdpDevice()

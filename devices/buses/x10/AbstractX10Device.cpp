@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/NerulanValue.h"
-#include "devices/QueueData.h"
+#include "devices/link/QueueData.h"
 
 namespace
 {

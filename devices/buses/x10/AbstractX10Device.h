@@ -3,13 +3,14 @@
 #include <ctime>
 #include <vector>
 
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/ReportPoster.h"
-#include "devices/SendPump.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/buses/x10/X10Channel.h"
 #include "devices/buses/x10/X10LinkMachine.h"
+#include "devices/link/OutStream.h"
+#include "devices/link/SendPump.h"
+#include "devices/link/SendQueue.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // X10 power-line modules through a CM11-kind computer interface (serial, or a TCP serial
 // gateway). A command takes two exchanges, the address and then the function, each confirmed by

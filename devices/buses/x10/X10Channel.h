@@ -2,8 +2,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
-#include "devices/PeriodicSend.h"
+#include "devices/base/AbstractChannel.h"
+#include "devices/toolkit/PeriodicSend.h"
 
 // An X10 channel: a module (house and unit code) and the function a press or release sends.
 //

@@ -1,6 +1,6 @@
 #include "devices/buses/x10/X10SerialDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CX10SerialDevice::~CX10SerialDevice()
 {

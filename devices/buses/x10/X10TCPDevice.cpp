@@ -1,6 +1,6 @@
 #include "devices/buses/x10/X10TCPDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CX10TCPDevice::~CX10TCPDevice()
 {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 // What an AMX channel is, beside its class (the record's value-type byte).
 enum AmxChannelKind : uint8_t

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "devices/DeviceEvent.h"
+#include "devices/base/DeviceEvent.h"
 
 // What the panel-command interpreter needs of the AMX link: its channels and its event ring.
 class CAMXCommandHost

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "devices/DeviceEvent.h"
+#include "devices/base/DeviceEvent.h"
 #include "devices/controllers/amx/AMXCommandHost.h"
 
 // Turns one panel command of the AMX master ("^TXT-5,0,Hello", "@PPN-Menu;Main", ...) into at

@@ -1,11 +1,11 @@
 // The commands that change items named by a text-address channel: texts, states, colours,
 // alignments, icons, images, opacity, enabling and visibility.
 #include "common/StringFunctions.h"
-#include "devices/ReportPoster.h"
 #include "devices/controllers/amx/AMXColor.h"
 #include "devices/controllers/amx/AMXCommandInterpreter.h"
 #include "devices/controllers/amx/AMXCommandKeyword.h"
 #include "devices/controllers/amx/AMXHexText.h"
+#include "devices/toolkit/ReportPoster.h"
 
 #include <utility>
 

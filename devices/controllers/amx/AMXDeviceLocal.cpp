@@ -4,9 +4,9 @@
 #include <string>
 
 #include "common/StringFunctions.h"
-#include "devices/DeviceEventSink.h"
-#include "devices/ReportPoster.h"
+#include "devices/base/DeviceEventSink.h"
 #include "devices/controllers/amx/AMXDevice.h"
+#include "devices/toolkit/ReportPoster.h"
 
 namespace
 {

@@ -4,13 +4,13 @@
 
 #include "common/FrameScanner.h"
 #include "common/InStream.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/ReportPoster.h"
-#include "devices/SendPump.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/controllers/axico/AxicoChannel.h"
 #include "devices/controllers/axico/AxicoCodec.h"
+#include "devices/link/SendPump.h"
+#include "devices/link/SendQueue.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // An Axico installation through its interface: switches, dimmers and pulses are commanded with
 // "S05" lines (no polling), and 'P' status frames tell the actuators' states, which the driver

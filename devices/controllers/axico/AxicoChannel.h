@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 // An Axico actuator: its kind, its three address bytes, and its last known state.
 class CAxicoChannel : public CAbstractChannel

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 // A Crestron join bound to items. The value-type byte is the join kind (1 digital, 5 analog,
 // 19 serial). In mode 0 feedback sets the items' value; in mode 1 a digital or analog change shows

@@ -2,8 +2,8 @@
 
 #include "common/NerulanValue.h"
 #include "common/StringFunctions.h"
-#include "devices/AbstractTransport.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/AbstractTransport.h"
+#include "devices/base/DeviceParams.h"
 #include "platform/Clock.h"
 
 CCrestronDevice::CCrestronDevice() = default;

@@ -5,12 +5,12 @@
 
 #include "common/FrameScanner.h"
 #include "common/InStream.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/OutStream.h"
-#include "devices/ReportPoster.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/controllers/crestron/CrestronChannel.h"
 #include "devices/controllers/crestron/CrestronCodec.h"
+#include "devices/link/OutStream.h"
+#include "devices/toolkit/ReportPoster.h"
 
 struct CrestronJoin;
 

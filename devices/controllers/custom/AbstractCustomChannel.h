@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 // A channel that carries a byte string the project author wrote: a command, a pattern, or an
 // HTTP path or format. The channel owns its copy of the bytes.

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "common/InStream.h"
-#include "devices/AbstractDevice.h"
-#include "devices/SendPump.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
 #include "devices/controllers/custom/CustomChannel.h"
+#include "devices/link/SendPump.h"
+#include "devices/link/SendQueue.h"
 
 // The base of the devices whose protocol the project author writes byte by byte: it keeps the
 // custom channels, sends their bytes on Press, Release and Hold, and holds the receive buffer in

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/ReportPoster.h"
 #include "devices/controllers/custom/AbstractCustomDevice.h"
 #include "devices/controllers/custom/CustomPatternMatcher.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // The custom byte-string device: what the three links (TCP, UDP, serial) share. Channels of kind
 // 3 are patterns looked for in everything the equipment sends; each occurrence posts the

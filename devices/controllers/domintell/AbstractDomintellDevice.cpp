@@ -5,7 +5,7 @@
 
 #include "common/InStreamFeed.h"
 #include "common/NerulanValue.h"
-#include "devices/DeviceEvent.h"
+#include "devices/base/DeviceEvent.h"
 
 namespace
 {

@@ -5,11 +5,11 @@
 
 #include "common/InStream.h"
 #include "common/LineReader.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/ReportPoster.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/controllers/domintell/DomintellChannel.h"
 #include "devices/controllers/domintell/DomintellCodec.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // A Domintell installation through its master's text protocol: the login with its token, the
 // status stream ("RSMODE", then one "PING" on "sio=TRUE"), one command line per press, release or

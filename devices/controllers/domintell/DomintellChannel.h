@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 // A Domintell module input, output or setting: the module (type and serial number), the I/O
 // number within it, the sub-kind that selects the command suffix, and the value sent by a press or

@@ -1,6 +1,6 @@
 #include "devices/controllers/domintell/DomintellTCPDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CDomintellTCPDevice::~CDomintellTCPDevice()
 {

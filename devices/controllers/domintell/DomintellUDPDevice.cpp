@@ -1,6 +1,6 @@
 #include "devices/controllers/domintell/DomintellUDPDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 CDomintellUDPDevice::~CDomintellUDPDevice()
 {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include "devices/DeviceParams.h"
-#include "devices/QueueData.h"
-#include "devices/TCPTransport.h"
+#include "devices/base/DeviceParams.h"
+#include "devices/link/QueueData.h"
+#include "devices/link/TCPTransport.h"
 #include "platform/Clock.h"
 
 CHTTPDevice::CHTTPDevice()

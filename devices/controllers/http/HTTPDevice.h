@@ -4,11 +4,11 @@
 #include <string>
 
 #include "common/NerulanCriticalSection.h"
-#include "devices/AbstractDevice.h"
-#include "devices/SendQueue.h"
+#include "devices/base/AbstractDevice.h"
 #include "devices/controllers/http/HTTPOutStream.h"
 #include "devices/controllers/http/HttpResponseReader.h"
 #include "devices/controllers/http/HttpResponseSink.h"
+#include "devices/link/SendQueue.h"
 
 // A small HTTP/1.1 client built as a device. Requests are whole GET messages waiting in a queue;
 // the device opens one TCP connection per request, sends the request when the connection is up,

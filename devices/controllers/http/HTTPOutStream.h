@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "devices/OutStream.h"
+#include "devices/link/OutStream.h"
 
 // The builder of one GET request of the HTTP devices:
 //

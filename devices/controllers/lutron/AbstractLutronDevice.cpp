@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/NerulanValue.h"
-#include "devices/AbstractTransport.h"
+#include "devices/base/AbstractTransport.h"
 
 namespace
 {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "common/NerulanCriticalSection.h"
-#include "devices/AbstractDevice.h"
-#include "devices/ChannelList.h"
-#include "devices/ReportPoster.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/ChannelList.h"
 #include "devices/controllers/lutron/LutronChannel.h"
 #include "devices/controllers/lutron/LutronCodec.h"
 #include "devices/controllers/lutron/LutronMessageReader.h"
+#include "devices/toolkit/ReportPoster.h"
 
 // A Lutron lighting system through its text integration interface: the login, the details of its
 // devices, device monitoring, DEVICE commands for presses, releases and values, and the DEVICE

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "devices/AbstractChannel.h"
+#include "devices/base/AbstractChannel.h"
 
 // A Lutron DEVICE channel: a button (its component code), a light level (code 14) or an indicator
 // (code 141) of the device with the serial. The value-type byte is the command prefix: 1 "#"

@@ -1,6 +1,6 @@
 #include "devices/controllers/lutron/LutronTCPDevice.h"
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 
 bool CLutronTCPDevice::Configure(DeviceParams* params)
 {

@@ -1,7 +1,7 @@
 #include "devices/controllers/xbmc/XBMCDevice.h"
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/http/HttpValueFormat.h"
 #include "devices/controllers/xbmc/XBMCCommand.h"
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "common/NerulanCriticalSection.h"
-#include "devices/PollTimer.h"
 #include "devices/controllers/custom/CustomPatternMatcher.h"
 #include "devices/controllers/http/HTTPDevice.h"
 #include "devices/controllers/xbmc/XBMCAnswer.h"
 #include "devices/controllers/xbmc/XBMCChannel.h"
+#include "devices/toolkit/PollTimer.h"
 
 // Controls an XBMC media centre through its HTTP command interface (one GET per command, one
 // connection per request, CHTTPDevice). Every poll period it asks for the volume, the playing item

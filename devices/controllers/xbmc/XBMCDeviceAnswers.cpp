@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/StringFunctions.h"
-#include "devices/ReportPoster.h"
 #include "devices/controllers/xbmc/XBMCDevice.h"
+#include "devices/toolkit/ReportPoster.h"
 
 namespace
 {

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
 #include "devices/amx/support/AmxBlobs.h"
 #include "devices/amx/support/AmxTestDevice.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/support/DeviceTick.h"
 #include "platform/Clock.h"
 #include "support/AmxMaster.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "devices/DeviceParams.h"
 #include "devices/amx/support/AmxBlobs.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/amx/AMXDevice.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"

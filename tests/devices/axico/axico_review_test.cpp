@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "common/NerulanValue.h"
-#include "devices/AbstractTransport.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/AbstractTransport.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/axico/AxicoSerialDevice.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/axico/AxicoCodec.h"
 #include "devices/controllers/axico/AxicoSerialDevice.h"
 #include "devices/controllers/axico/AxicoTcpGateDevice.h"
 #include "devices/support/RecordingDriver.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/PtyPeer.h"
 #include "support/TcpPeer.h"
 #include "support/TempFolder.h"

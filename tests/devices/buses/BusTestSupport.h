@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/AbstractDevice.h"
-#include "devices/DeviceEvent.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/DeviceEvent.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"
 #include "devices/support/RecordingSink.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/PtyPeer.h"
 #include "support/TcpPeer.h"
 #include "support/TempFolder.h"

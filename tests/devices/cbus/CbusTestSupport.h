@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/DeviceEvent.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceEvent.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"

@@ -1,7 +1,7 @@
 // The serial interface driver against a scripted interface on loopback.
 #include "CbusTestSupport.h"
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/cbus/ClipsalDevice.h"
 #include "support/TcpPeer.h"
 

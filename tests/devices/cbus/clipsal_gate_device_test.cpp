@@ -1,7 +1,7 @@
 // The gateway server driver against a scripted server on loopback.
 #include "CbusTestSupport.h"
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/cbus/ClipsalGateDevice.h"
 #include "support/TcpPeer.h"
 

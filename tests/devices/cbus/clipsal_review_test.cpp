@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/cbus/ClipsalDevice.h"
 #include "devices/buses/cbus/ClipsalGateDevice.h"
 #include "devices/support/ByteText.h"

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceEventSink.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceEventSink.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/crestron/CrestronDevice.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"
 #include "devices/support/RecordingSink.h"
+#include "devices/table/DeviceFactory.h"
 #include "platform/Clock.h"
 #include "support/TcpPeer.h"
 

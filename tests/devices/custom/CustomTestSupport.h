@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/DeviceEvent.h"
+#include "devices/base/DeviceEvent.h"
 #include "devices/support/RecordingSink.h"
 
 namespace custom_test

@@ -1,12 +1,12 @@
 // The custom byte-string device on its three links, against loopback peers: what a press,
 // release and hold send, and the feedback patterns found in what the peer sends.
 #include "CustomTestSupport.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/custom/CustomSerialDevice.h"
 #include "devices/controllers/custom/CustomTCPDevice.h"
 #include "devices/controllers/custom/CustomUDPDevice.h"
 #include "devices/support/TransportTestDevice.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/PtyPeer.h"
 #include "support/TcpPeer.h"
 #include "support/TempFolder.h"

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/domintell/DomintellTCPDevice.h"
 #include "devices/controllers/domintell/DomintellUDPDevice.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/RecordingSink.h"
+#include "devices/table/DeviceFactory.h"
 #include "platform/Clock.h"
 #include "support/TcpPeer.h"
 #include "support/UdpPeer.h"

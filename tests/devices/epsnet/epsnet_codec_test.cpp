@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceEvent.h"
+#include "devices/base/DeviceEvent.h"
 #include "devices/buses/epsnet/EPSNETChannel.h"
 #include "devices/buses/epsnet/EpsnetCodec.h"
 #include "devices/buses/epsnet/EpsnetReadPlan.h"

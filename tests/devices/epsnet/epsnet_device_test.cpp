@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/AbstractTransport.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/AbstractTransport.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/epsnet/EPSNETUdpDevice.h"
 #include "devices/support/RecordingDriver.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/UdpPeer.h"
 
 namespace

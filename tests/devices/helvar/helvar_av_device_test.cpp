@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/helvar/HelvarAVSerialDevice.h"
 #include "devices/buses/helvar/HelvarAVTcpGateDevice.h"
 #include "devices/support/RecordingSink.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/HelvarTestSupport.h"
 #include "support/PtyPeer.h"
 #include "support/TcpPeer.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/helvar/HelvarAVTcpGateDevice.h"
 #include "devices/buses/helvar/HelvarNetTcpDevice.h"
 #include "devices/buses/helvar/HelvarNetUDPInternalDevice.h"

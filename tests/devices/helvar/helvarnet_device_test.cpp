@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/AbstractTransport.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/AbstractTransport.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/helvar/HelvarNetTcpDevice.h"
 #include "devices/buses/helvar/HelvarNetUDPInternalDevice.h"
 #include "devices/buses/helvar/HelvarNetUdpDevice.h"
 #include "devices/support/RecordingSink.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/HelvarTestSupport.h"
 #include "support/TcpPeer.h"
 #include "support/UdpPeer.h"

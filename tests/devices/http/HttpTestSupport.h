@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/http/HTTPDevice.h"
 
 namespace http_test

@@ -2,10 +2,10 @@
 // it reads (or does not read) the answers.
 #include "HttpTestSupport.h"
 #include "common/NerulanValue.h"
-#include "devices/DeviceFactory.h"
 #include "devices/controllers/custom/CustomChannel.h"
 #include "devices/controllers/http/CustomHTTPDevice.h"
 #include "devices/support/TransportTestDevice.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/TcpPeer.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // a 1024x768 JPEG is about 130 KB, so such pictures must reach the image, in a stream (where a
 // picture is handed on only when the next one begins, so two must fit) and in a chunked body.
 #include "HttpTestSupport.h"
-#include "devices/HTTPDynamicImage.h"
+#include "devices/controllers/http/HTTPDynamicImage.h"
 #include "devices/support/TransportTestDevice.h"
 #include "support/TcpPeer.h"
 

@@ -1,7 +1,7 @@
 // The dynamic image fetcher against scripted servers on loopback: the request it builds, when it
 // fetches, and how still pictures, chunked pictures and camera streams reach its image.
 #include "HttpTestSupport.h"
-#include "devices/HTTPDynamicImage.h"
+#include "devices/controllers/http/HTTPDynamicImage.h"
 #include "devices/support/TransportTestDevice.h"
 #include "support/TcpPeer.h"
 

@@ -2,9 +2,9 @@
 // the request lines the server saw.
 #include "HttpTestSupport.h"
 #include "common/NerulanValue.h"
-#include "devices/HTTPDynamicImage.h"
 #include "devices/controllers/custom/CustomChannel.h"
 #include "devices/controllers/http/CustomHTTPDevice.h"
+#include "devices/controllers/http/HTTPDynamicImage.h"
 #include "devices/support/TransportTestDevice.h"
 #include "support/NginxPeer.h"
 #include "support/TcpPeer.h"

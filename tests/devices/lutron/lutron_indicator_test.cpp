@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/lutron/LutronTCPDevice.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/shturman/ShturmanD12SS20Codec.h"
 #include "devices/buses/shturman/ShturmanD12SS20SerialDevice.h"
 #include "devices/shturman/support/ShturmanTestSupport.h"

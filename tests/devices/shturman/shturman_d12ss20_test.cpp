@@ -8,8 +8,7 @@
 
 #include "common/Checksums.h"
 #include "common/NerulanValue.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/shturman/ShturmanD12SS20Codec.h"
 #include "devices/buses/shturman/ShturmanD12SS20SerialDevice.h"
 #include "devices/buses/shturman/ShturmanD12SS20TcpDevice.h"
@@ -17,6 +16,7 @@
 #include "devices/buses/shturman/ShturmanXXV07TCPDevice.h"
 #include "devices/shturman/support/ShturmanTestSupport.h"
 #include "devices/support/RecordingDriver.h"
+#include "devices/table/DeviceFactory.h"
 #include "platform/Clock.h"
 #include "support/PtyPeer.h"
 #include "support/TcpPeer.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/shturman/ShturmanD12SS20Codec.h"
 #include "devices/buses/shturman/ShturmanD12SS20TcpDevice.h"
 #include "devices/buses/shturman/ShturmanXXV07TCPDevice.h"

@@ -8,7 +8,7 @@
 
 #include "common/InStream.h"
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/shturman/ShturmanXXV07Codec.h"
 #include "devices/buses/shturman/ShturmanXXV07SerialDevice.h"
 #include "devices/buses/shturman/ShturmanXXV07TCPDevice.h"

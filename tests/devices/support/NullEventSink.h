@@ -1,5 +1,5 @@
 #pragma once
-#include "devices/DeviceEventSink.h"
+#include "devices/base/DeviceEventSink.h"
 
 // A sink that ignores every operation: a driver's test derives from it and overrides only the
 // operations it records.

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/DeviceEventSink.h"
+#include "devices/base/DeviceEventSink.h"
 
 namespace device_test
 {

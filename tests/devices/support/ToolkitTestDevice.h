@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/AbstractDevice.h"
-#include "devices/AbstractTransport.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/AbstractTransport.h"
 #include "devices/support/HeldClock.h"
 #include "devices/support/RecordingSink.h"
 #include "platform/Clock.h"

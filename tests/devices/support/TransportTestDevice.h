@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "devices/AbstractDevice.h"
-#include "devices/AbstractTransport.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/AbstractTransport.h"
 #include "platform/Clock.h"
 
 class CTransportTestDevice : public CAbstractDevice

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/DeviceFactory.h"
 #include "devices/controllers/xbmc/XBMCCommand.h"
 #include "devices/support/TransportTestDevice.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/XbmcHarness.h"
 
 using namespace xbmc_test;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/xbmc/XBMCDevice.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"

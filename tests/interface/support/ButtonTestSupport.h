@@ -13,7 +13,7 @@
 #include "common/InStream.h"
 #include "common/NerulanValue.h"
 #include "common/Vector.h"
-#include "devices/AbstractDevice.h"
+#include "devices/base/AbstractDevice.h"
 #include "interface/DialogPage.h"
 #include "interface/DialogPopup.h"
 #include "screen/GDIDialogSystem.h"

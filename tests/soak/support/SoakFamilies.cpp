@@ -1,6 +1,6 @@
 #include "SoakFamilies.h"
 
-#include "devices/SerialTransport.h"
+#include "devices/link/SerialTransport.h"
 #include "tools/writer/InterfaceFileWriter.h"
 
 namespace

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "common/Vector.h"
-#include "devices/AbstractDevice.h"
-#include "devices/AbstractTransport.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/AbstractTransport.h"
 
 CSoakPanel::CSoakPanel(const char16_t* path, std::vector<double> pressPeriodMs)
     : CClientDlg(path, nullptr), m_pressPeriod(std::move(pressPeriodMs)), m_lastPress(m_pressPeriod.size(), 0)

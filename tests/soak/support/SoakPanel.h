@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/ClientDlg.h"
-#include "devices/TCPTransport.h"
+#include "devices/link/TCPTransport.h"
 
 // The whole panel (the real tick thread and the real devices) with the device part of every tick
 // timed. Each device's calls are timed on their own, so that a long gap between two ticks can be

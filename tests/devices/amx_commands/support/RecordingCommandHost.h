@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/DynamicSpriteData.h"
-#include "devices/AbstractDevice.h"
-#include "devices/DeviceEvent.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/DeviceEvent.h"
 #include "devices/controllers/amx/AMXCommandHost.h"
 #include "devices/support/RecordingSink.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/knx/BAOS2xTcpDevice.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"

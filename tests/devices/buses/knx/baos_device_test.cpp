@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/knx/BAOS1xTcpDevice.h"
 #include "devices/buses/knx/BAOS2xTcpDevice.h"
 #include "support/ScriptedLink.h"

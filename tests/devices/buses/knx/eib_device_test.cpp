@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/knx/CemiFrame.h"
 #include "devices/buses/knx/EIBTcpGateDevice.h"
 #include "devices/buses/knx/EIBUdpDevice.h"

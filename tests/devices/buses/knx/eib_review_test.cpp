@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/knx/EIBUdpDevice.h"
 #include "devices/buses/knx/KnxNetIpFrame.h"
 #include "devices/support/DeviceTick.h"

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "devices/DeviceFactory.h"
 #include "devices/buses/knx/BAOS1xTcpDevice.h"
 #include "devices/buses/knx/BAOS2xTcpDevice.h"
 #include "devices/buses/knx/EIBTcpGateDevice.h"
 #include "devices/buses/knx/EIBUdpDevice.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/TcpPeer.h"
 
 namespace

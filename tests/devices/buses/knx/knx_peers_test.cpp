@@ -2,7 +2,7 @@
 // servers of both framings (0x131, 0x151), all on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/knx/BAOS1xTcpDevice.h"
 #include "devices/buses/knx/BAOS2xTcpDevice.h"
 #include "devices/buses/knx/EIBInStream.h"

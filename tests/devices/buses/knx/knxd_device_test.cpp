@@ -3,7 +3,7 @@
 // and the link comes back after knxd restarts.
 #include <gtest/gtest.h>
 
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/knx/EIBUdpDevice.h"
 #include "support/KnxdPeer.h"
 #include "support/PeerDevice.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/NerulanValue.h"
-#include "devices/DeviceFactory.h"
 #include "devices/buses/modbus/ModbusASCIICodec.h"
 #include "devices/buses/modbus/ModbusASCIISerialDevice.h"
 #include "devices/buses/modbus/ModbusASCIITcpDevice.h"
@@ -18,6 +17,7 @@
 #include "devices/buses/modbus/ModbusRTUTcpDevice.h"
 #include "devices/buses/modbus/ModbusTCPDevice.h"
 #include "devices/buses/modbus/ModbusTcpCodec.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/ModbusTestDevice.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SmartBusTestFrames.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/smartbus/SmartBusTcpGateDevice.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"

@@ -16,11 +16,11 @@
 #include "SmartBusTestFrames.h"
 #include "common/Checksums.h"
 #include "common/NerulanValue.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/smartbus/SmartBusSerialDevice.h"
 #include "devices/buses/smartbus/SmartBusTcpGateDevice.h"
 #include "devices/buses/smartbus/SmartBusUdpDevice.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/OwnNetwork.h"
 #include "support/TcpPeer.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "SmartBusTestFrames.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/smartbus/SmartBusUdpDevice.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"

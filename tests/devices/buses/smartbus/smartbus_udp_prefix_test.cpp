@@ -13,7 +13,7 @@
 
 #include "SmartBusTestFrames.h"
 #include "common/NerulanValue.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/smartbus/SmartBusUdpDevice.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/RecordingSink.h"

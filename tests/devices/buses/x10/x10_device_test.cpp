@@ -15,10 +15,10 @@
 
 #include "../BusTestSupport.h"
 #include "common/NerulanValue.h"
-#include "devices/DeviceFactory.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/buses/x10/X10SerialDevice.h"
 #include "devices/buses/x10/X10TCPDevice.h"
+#include "devices/table/DeviceFactory.h"
 #include "support/TcpPeer.h"
 
 namespace

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "devices/AbstractDevice.h"
-#include "devices/DeviceEvent.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/DeviceEvent.h"
 #include "devices/support/ByteText.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/RecordingSink.h"

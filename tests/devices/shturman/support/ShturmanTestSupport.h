@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/Checksums.h"
-#include "devices/AbstractDevice.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/support/RecordingDriver.h"
 #include "support/PtyPeer.h"
 #include "support/TcpPeer.h"

@@ -21,7 +21,7 @@
 
 #include "common/NerulanValue.h"
 #include "common/StringFunctions.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/controllers/xbmc/XBMCDevice.h"
 #include "devices/support/RecordingSink.h"
 #include "support/TcpPeer.h"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/AbstractDevice.h"
-#include "devices/AbstractTransport.h"
-#include "devices/DeviceEvent.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/AbstractTransport.h"
+#include "devices/base/DeviceEvent.h"
 #include "devices/support/HeldClock.h"
 #include "devices/support/RecordingSink.h"
 #include "platform/Clock.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/AbstractDevice.h"
-#include "devices/DeviceEvent.h"
-#include "devices/DeviceParams.h"
+#include "devices/base/AbstractDevice.h"
+#include "devices/base/DeviceEvent.h"
+#include "devices/base/DeviceParams.h"
 #include "devices/support/HeldClock.h"
 #include "devices/support/RecordingSink.h"
 #include "devices/support/ToolkitTestDevice.h"

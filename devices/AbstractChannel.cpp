@@ -1,3 +1,0 @@
-#include "devices/AbstractChannel.h"
-
-CAbstractChannel::~CAbstractChannel() = default;

@@ -1,0 +1,3 @@
+#include "devices/base/AbstractChannel.h"
+
+CAbstractChannel::~CAbstractChannel() = default;
