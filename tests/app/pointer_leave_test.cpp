@@ -71,9 +71,14 @@ protected:
         {
             if (platform::ElapsedMs(platform::ClockMs(), start) >= ms)
                 return false;
+            // Polled, not waited for: while SDL waits it wakes itself with a message sent to the
+            // window over a second connection, and one still in flight when the test ends reaches the
+            // X server after the window is gone, which SDL's X error handler turns into an exit.
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, 5))
+            if (SDL_PollEvent(&event))
                 dialog.HandleEvent(event);
+            else
+                SDL_Delay(5);
         }
         return true;
     }
