@@ -9,6 +9,7 @@
 
 #include "devices/base/DeviceParams.h"
 #include "devices/controllers/http/HTTPDevice.h"
+#include "render/ImageFetcher.h"
 
 namespace http_test
 {
@@ -102,4 +103,29 @@ inline std::string Text(const std::vector<uint8_t>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
+
+// The pictures a dynamic image was handed, in order; filled by the fetcher's thread.
+class CPictures : public CImageReceiver
+{
+public:
+    void OnImageData(const uint8_t* bytes, uint32_t length) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_pictures.emplace_back(reinterpret_cast<const char*>(bytes), length);
+    }
+    std::vector<std::string> Pictures()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_pictures;
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_pictures.size();
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_pictures;
+};
 } // namespace http_test

@@ -13,33 +13,10 @@
 
 namespace
 {
+using http_test::CPictures;
 using http_test::CSkewed;
 using http_test::RequestFor;
 using http_test::Text;
-
-class CPictures : public CImageReceiver
-{
-public:
-    void OnImageData(const uint8_t* bytes, uint32_t length) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_pictures.emplace_back(reinterpret_cast<const char*>(bytes), length);
-    }
-    std::vector<std::string> Pictures()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_pictures;
-    }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_pictures.size();
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_pictures;
-};
 
 using CFetcher = CSkewed<CHTTPDynamicImage>;
 

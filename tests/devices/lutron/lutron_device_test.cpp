@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "LutronBlob.h"
 #include "common/NerulanValue.h"
 #include "devices/base/DeviceEventSink.h"
 #include "devices/base/DeviceParams.h"
@@ -25,6 +26,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 using device_test::Text;
 using device_test::TickWithin;
+using lutron_test::Blob;
 
 class CTestLutron : public CLutronTCPDevice
 {
@@ -32,21 +34,6 @@ public:
     // The transport's thread stops before this class's members go.
     ~CTestLutron() override { DeleteTransport(); }
 };
-
-// Blob: command kind, serial (LE), code, number, value (LE).
-Bytes Blob(uint32_t serial, uint8_t code, uint8_t number, int16_t value)
-{
-    const auto v = static_cast<uint16_t>(value);
-    return {4,
-            static_cast<uint8_t>(serial),
-            static_cast<uint8_t>(serial >> 8),
-            static_cast<uint8_t>(serial >> 16),
-            static_cast<uint8_t>(serial >> 24),
-            code,
-            number,
-            static_cast<uint8_t>(v),
-            static_cast<uint8_t>(v >> 8)};
-}
 
 const char* const kAfterLogin = "?DETAILS,0xFFFFFFFF,1\r\n#MONITORING,255,1\r";
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "LutronBlob.h"
 #include "devices/base/DeviceParams.h"
 #include "devices/controllers/lutron/LutronTCPDevice.h"
 #include "devices/support/ByteText.h"
@@ -21,21 +22,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 using device_test::Text;
 using device_test::TickWithin;
-
-// Blob: command kind, serial (LE), code, number, value (LE).
-Bytes Blob(uint32_t serial, uint8_t code, uint8_t number, int16_t value)
-{
-    const auto v = static_cast<uint16_t>(value);
-    return {4,
-            static_cast<uint8_t>(serial),
-            static_cast<uint8_t>(serial >> 8),
-            static_cast<uint8_t>(serial >> 16),
-            static_cast<uint8_t>(serial >> 24),
-            code,
-            number,
-            static_cast<uint8_t>(v),
-            static_cast<uint8_t>(v >> 8)};
-}
+using lutron_test::Blob;
 
 class CLutron : public CLutronTCPDevice
 {
