@@ -15,46 +15,16 @@
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"
 #include "devices/support/RecordingSink.h"
+#include "support/HelvarTestSupport.h"
 #include "support/TcpPeer.h"
 #include "support/UdpPeer.h"
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
 using device_test::Text;
-
-void Put32(Bytes& blob, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        blob.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// A HelvarNet device command or query at the bus address 127.2.3.4.
-Bytes DeviceBlob(uint8_t action, uint32_t period, uint8_t command, Bytes middle, uint32_t fade)
-{
-    Bytes blob = {action};
-    Put32(blob, period);
-    blob.push_back(command);
-    blob.push_back(0);
-    for (uint8_t b : {127, 2, 3, 4})
-        blob.push_back(b);
-    blob.insert(blob.end(), middle.begin(), middle.end());
-    Put32(blob, fade);
-    return blob;
-}
-
-// A HelvarNet group command.
-Bytes GroupBlob(uint8_t action, uint8_t command, uint32_t group, Bytes middle, uint32_t fade)
-{
-    Bytes blob = {action};
-    Put32(blob, 0);
-    blob.push_back(command);
-    blob.push_back(0);
-    Put32(blob, group);
-    blob.insert(blob.end(), middle.begin(), middle.end());
-    Put32(blob, fade);
-    return blob;
-}
+using helvar_test::Bytes;
+using helvar_test::DeviceBlob;
+using helvar_test::GroupBlob;
 
 // A UDP port nobody holds now.
 uint16_t FreePort()
@@ -77,7 +47,7 @@ TEST(HelvarNetInternalReview, ErrorRepliesAreNeverApplied)
     params.port = port;
     ASSERT_TRUE(device.Configure(&params));
     // A load-level query of 127.2.3.4, asked once.
-    const Bytes blob = DeviceBlob(16, 0, 152, {5}, 0);
+    const Bytes blob = DeviceBlob(16, 0, 152, 0, {5}, 0);
     ASSERT_TRUE(device.AddChannel(1, 6, 1, 0, static_cast<uint32_t>(blob.size()), blob.data()));
     ASSERT_TRUE(device_test::Tick(device, [&] { return device.GetState() == CAbstractDevice::StateOnline; }));
     UdpPeer router;
@@ -98,7 +68,7 @@ TEST(HelvarNetReview, LevelsBeyondAByteAreClamped)
     device_test::CHeldClock<CHelvarNetTcpDevice> device;
     device.SetDialogSystem(&sink);
     const Bytes group = GroupBlob(3, 13, 5, {0}, 100);
-    const Bytes lamp = DeviceBlob(3, 0, 14, {0}, 0);
+    const Bytes lamp = DeviceBlob(3, 0, 14, 0, {0}, 0);
     ASSERT_TRUE(device.AddChannel(1, 6, 1, 0, static_cast<uint32_t>(group.size()), group.data()));
     ASSERT_TRUE(device.AddChannel(2, 6, 1, 0, static_cast<uint32_t>(lamp.size()), lamp.data()));
     DeviceParams params;

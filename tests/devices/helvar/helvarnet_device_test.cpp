@@ -22,41 +22,6 @@
 namespace
 {
 using namespace helvar_test;
-using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& blob, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        blob.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// A group command (11, 13, 15, 17).
-Bytes GroupBlob(uint8_t action, uint8_t command, uint32_t group, Bytes middle, uint32_t fade)
-{
-    Bytes blob = {action};
-    Put32(blob, 0);
-    blob.push_back(command);
-    blob.push_back(0);
-    Put32(blob, group);
-    blob.insert(blob.end(), middle.begin(), middle.end());
-    Put32(blob, fade);
-    return blob;
-}
-
-// A device command or query at the Helvar bus address 127.2.3.4 (cluster, router, subnet, device;
-// carried inside the message, not a network host), or another one.
-Bytes DeviceBlob(uint8_t action, uint32_t period, uint8_t command, uint8_t bit, Bytes middle, uint32_t fade,
-                 Bytes address = {127, 2, 3, 4})
-{
-    Bytes blob = {action};
-    Put32(blob, period);
-    blob.push_back(command);
-    blob.push_back(bit);
-    blob.insert(blob.end(), address.begin(), address.end());
-    blob.insert(blob.end(), middle.begin(), middle.end());
-    Put32(blob, fade);
-    return blob;
-}
 
 template <class Device> void Add(Device& device, uint32_t id, const Bytes& blob, uint8_t direction = 0)
 {
