@@ -9,7 +9,6 @@
 #include "devices/base/ChannelList.h"
 #include "devices/buses/helvar/HelvarAVChannel.h"
 #include "devices/buses/helvar/HelvarAVCodec.h"
-#include "devices/link/OutStream.h"
 #include "devices/link/SendPump.h"
 #include "devices/link/SendQueue.h"
 #include "devices/toolkit/PollTimer.h"

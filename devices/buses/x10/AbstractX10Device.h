@@ -7,7 +7,6 @@
 #include "devices/base/ChannelList.h"
 #include "devices/buses/x10/X10Channel.h"
 #include "devices/buses/x10/X10LinkMachine.h"
-#include "devices/link/OutStream.h"
 #include "devices/link/SendPump.h"
 #include "devices/link/SendQueue.h"
 #include "devices/toolkit/ReportPoster.h"
