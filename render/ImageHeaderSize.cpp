@@ -1,10 +1,7 @@
 #include "render/ImageHeaderSize.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
-
-#include "render/Sprite.h"
 
 namespace
 {
@@ -32,17 +29,6 @@ uint32_t BigEndian32(const uint8_t* bytes)
 uint32_t LittleEndian24(const uint8_t* bytes)
 {
     return LittleEndian16(bytes) | static_cast<uint32_t>(bytes[2]) << 16;
-}
-
-uint64_t BigEndian64(const uint8_t* bytes)
-{
-    return static_cast<uint64_t>(BigEndian32(bytes)) << 32 | BigEndian32(bytes + 4);
-}
-
-bool WithinCeiling(int64_t width, int64_t height)
-{
-    return width > 0 && height > 0 && width <= CSprite::kMaxImageSide && height <= CSprite::kMaxImageSide &&
-           static_cast<uint64_t>(width * height) <= CSprite::kMaxImagePixels;
 }
 
 // A PNG begins with its 8-byte signature and the IHDR chunk (length, "IHDR", width, height as
@@ -358,89 +344,6 @@ bool ReadPcxSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t&
         return false;
     width = static_cast<int32_t>(xMax - xMin + 1);
     height = static_cast<int32_t>(yMax - yMin + 1);
-    return true;
-}
-
-namespace
-{
-// Skips a section of a PSD that starts with its own length (4 bytes; 8 for a PSB's layer
-// section), which must lie within the bytes.
-bool SkipPsdSection(uint32_t length, const uint8_t* bytes, uint32_t& at, uint32_t lengthBytes)
-{
-    if (length - at < lengthBytes)
-        return false;
-    const uint64_t size = lengthBytes == 8 ? BigEndian64(bytes + at) : BigEndian32(bytes + at);
-    at += lengthBytes;
-    if (size > length - at)
-        return false;
-    at += static_cast<uint32_t>(size);
-    return true;
-}
-
-// The image resources: blocks of "8BIM", a 16-bit id, a Pascal name padded to an even length and
-// a 32-bit data size (data padded to even), all within the section. The decoder reads each
-// resource whole, and decodes the JPEG of a thumbnail (1033, 1036) after its 28-byte header: the
-// thumbnail's size is read and held to the ceilings as a picture's own.
-bool PsdResourcesWithinBytes(const uint8_t* bytes, uint32_t begin, uint32_t end)
-{
-    uint32_t at = begin;
-    while (at < end)
-    {
-        if (end - at < 8 || std::memcmp(bytes + at, "8BIM", 4) != 0)
-            return false;
-        const uint32_t id = BigEndian16(bytes + at + 4);
-        const uint32_t name = (1u + bytes[at + 6] + 1u) & ~1u;
-        at += 6;
-        if (end - at < name || end - at - name < 4)
-            return false;
-        at += name;
-        const uint32_t size = BigEndian32(bytes + at);
-        at += 4;
-        if (size > end - at)
-            return false;
-        if (id == 1033 || id == 1036)
-        {
-            int32_t thumbWidth = 0;
-            int32_t thumbHeight = 0;
-            if (size < 28 || !ReadJpegSize(bytes + at + 28, size - 28, thumbWidth, thumbHeight) ||
-                !WithinCeiling(thumbWidth, thumbHeight))
-                return false;
-        }
-        // Data of odd size is padded to even; the last block may leave the pad out.
-        at = std::min(end, at + size + (size & 1u));
-    }
-    return true;
-}
-} // namespace
-
-// A PSD (version 1) or PSB (version 2): "8BPS", the version, 6 reserved bytes, channels (1 to 56),
-// height and width (32-bit), depth (1, 8, 16 or 32 bits) and colour mode; then the colour-mode
-// data, the image resources and the layer and mask section, each led by its length. The decoder
-// allocates each section by its length before reading it, so each must lie within the bytes.
-bool ReadPsdSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height)
-{
-    if (length < 26 || std::memcmp(bytes, "8BPS", 4) != 0)
-        return false;
-    const uint32_t version = BigEndian16(bytes + 4);
-    const uint32_t channels = BigEndian16(bytes + 12);
-    const uint32_t depth = BigEndian16(bytes + 22);
-    if ((version != 1 && version != 2) || channels == 0 || channels > 56 ||
-        (depth != 1 && depth != 8 && depth != 16 && depth != 32))
-        return false;
-    const uint32_t h = BigEndian32(bytes + 14);
-    const uint32_t w = BigEndian32(bytes + 18);
-    uint32_t at = 26;
-    if (!SkipPsdSection(length, bytes, at, 4))
-        return false;
-    const uint32_t resources = at + 4;
-    if (!SkipPsdSection(length, bytes, at, 4) || !PsdResourcesWithinBytes(bytes, resources, at))
-        return false;
-    if (!SkipPsdSection(length, bytes, at, version == 2 ? 8 : 4) || length - at < 2)
-        return false;
-    if (w > 0x7FFFFFFFu || h > 0x7FFFFFFFu)
-        return false;
-    width = static_cast<int32_t>(w);
-    height = static_cast<int32_t>(h);
     return true;
 }
 

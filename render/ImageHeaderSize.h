@@ -16,8 +16,6 @@ bool ReadTiffSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t
 bool ReadIcoSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height);
 // ZSoft PCX: the 128-byte header's window.
 bool ReadPcxSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height);
-// Photoshop PSD and PSB: the header, after a walk of the sections that the library reads.
-bool ReadPsdSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height);
 // PBM, PGM and PPM, plain and raw: the width and height after the magic, as the library parses them.
 bool ReadPnmSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height);
 // WebP: the first chunk's frame header (lossy, lossless) or the extended canvas.

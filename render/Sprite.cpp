@@ -66,7 +66,10 @@ bool SizeWithinCeiling(int64_t width, int64_t height)
 // whose header states it (the readers in ImageHeaderSize). FreeImage decodes a few more formats,
 // but for those it cannot tell the size without allocating the pixels (SGI, DDS, IFF, PICT, WBMP,
 // XBM, JPEG 2000, MNG, KOALA, HDR, EXR, RAW...): a few hundred bytes of those can ask for
-// gigabytes. They get no size, and a picture without one is not decoded.
+// gigabytes. They get no size, and a picture without one is not decoded. Photoshop files (PSD,
+// PSB) get none either, although their header states it: the library's reader of their sections
+// copies with lengths it never checked on damaged files of a few hundred bytes, however well the
+// header reads.
 bool ReadHeaderSize(FIMEMORY* memory, FREE_IMAGE_FORMAT format, int32_t& width, int32_t& height)
 {
     BYTE* bytes = nullptr;
@@ -92,8 +95,6 @@ bool ReadHeaderSize(FIMEMORY* memory, FREE_IMAGE_FORMAT format, int32_t& width, 
         return ReadIcoSize(bytes, length, width, height);
     case FIF_PCX:
         return ReadPcxSize(bytes, length, width, height);
-    case FIF_PSD:
-        return ReadPsdSize(bytes, length, width, height);
     case FIF_PBM:
     case FIF_PBMRAW:
     case FIF_PGM:

@@ -58,8 +58,8 @@ public:
     // True when the image holds a bitmap now (dynamic images: under their lock).
     virtual bool HasBitmap() { return m_bitmap != nullptr; }
 
-    // Decodes picture bytes with FreeImage: PNG, JPEG, BMP, GIF, TGA, TIFF, ICO, PCX, PSD, PNM
-    // and WebP, the formats whose pixel size is read from the header and checked before
+    // Decodes picture bytes with FreeImage: PNG, JPEG, BMP, GIF, TGA, TIFF, ICO, PCX, PNM and
+    // WebP, the formats whose pixel size is read from the header and checked before
     // decoding. Null for empty, other, oversized or undecodable input. The caller owns the bitmap
     // (FreeImage_Unload).
     static FIBITMAP* DecodeImage(const uint8_t* bytes, uint32_t length);

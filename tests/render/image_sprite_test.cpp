@@ -101,7 +101,6 @@ TEST_F(ImageSprite, EveryFixtureFormatDecodesAndDrawsItsPixels)
         {"tiled.tif", 3, 2, 0, kYellowOnBlue},
         {"rgb.ico", 3, 2, 0, kYellowOnBlue},
         {"rgb.pcx", 3, 2, 0, kYellowOnBlue},
-        {"rgb.psd", 3, 2, 0, kYellowOnBlue},
         {"raw.ppm", 3, 2, 0, kYellowOnBlue},
         {"plain.ppm", 3, 2, 0, kYellowOnBlue},
         {"lossless.webp", 3, 2, 0, kYellowOnBlue},
@@ -313,6 +312,21 @@ TEST_F(ImageSprite, FormatsWhoseSizeCannotBeReadFirstAreRefused)
     }
 }
 
+TEST_F(ImageSprite, PhotoshopFilesAreRefusedWhateverTheirHeaderSays)
+{
+    // The header of a PSD states its size plainly, but the image library's reader of the sections
+    // behind it copies by lengths it never checks: damaged files of a few hundred bytes made it
+    // copy a negative length (kept in fuzz/regress/image_decode). A sound file is refused too.
+    const std::vector<uint8_t> bytes = Picture("rgb.psd");
+    ASSERT_FALSE(bytes.empty());
+    int32_t width = -1;
+    int32_t height = -1;
+    EXPECT_FALSE(CSprite::PeekImageSize(bytes.data(), static_cast<uint32_t>(bytes.size()), width, height));
+    EXPECT_EQ(CSprite::DecodeImage(bytes.data(), static_cast<uint32_t>(bytes.size())), nullptr);
+    std::unique_ptr<CSprite> sprite = LoadStatic(bytes, 3, 2);
+    EXPECT_FALSE(sprite->HasBitmap());
+}
+
 // Each header reader against small files of its format: the size read from a sound file, a header
 // claiming more pixels than the ceilings (read, then refused before decoding), and headers cut or
 // malformed so that the decoder would read memory nobody wrote or allocate by a length never
@@ -322,10 +336,6 @@ TEST_F(ImageSprite, OtherFormatsGetTheirSizeFromTheHeader)
     auto le16 = [](uint32_t v) { return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8)}; };
     auto le32 = [](uint32_t v) {
         return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    };
-    auto be16 = [](uint32_t v) { return std::vector<uint8_t>{uint8_t(v >> 8), uint8_t(v)}; };
-    auto be32 = [](uint32_t v) {
-        return std::vector<uint8_t>{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
     };
     auto join = [](std::initializer_list<std::vector<uint8_t>> parts)
     {
@@ -385,21 +395,6 @@ TEST_F(ImageSprite, OtherFormatsGetTheirSizeFromTheHeader)
         header[66] = 4;
         return header;
     };
-    // A PSD header of 3 channels, 8 bits, RGB; then its three sections and the compression word.
-    auto psd = [&](uint32_t w, uint32_t h, std::vector<uint8_t> sections)
-    {
-        return join({text("8BPS"), be16(1), zeros(6), be16(3), be32(h), be32(w), be16(8), be16(3), sections,
-                     be16(0)});
-    };
-    auto resources = [&](uint32_t id, std::vector<uint8_t> data)
-    {
-        std::vector<uint8_t> block =
-            join({text("8BIM"), be16(id), {0, 0}, be32(static_cast<uint32_t>(data.size())), data});
-        return join({be32(0), be32(static_cast<uint32_t>(block.size())), block, be32(0)});
-    };
-    // A thumbnail: a 28-byte header, then a JPEG whose frame claims 58111 x 65275 pixels.
-    const std::vector<uint8_t> hugeJpeg = {0xFF, 0xD8, 0xFF, 0xC2, 0x00, 0x0B, 0x08, 0xFE, 0xFB,
-                                           0xE2, 0xFF, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
     const std::vector<uint8_t> png = Picture("alpha.png");
 
     struct Case
@@ -435,15 +430,6 @@ TEST_F(ImageSprite, OtherFormatsGetTheirSizeFromTheHeader)
         {"pcx cut inside its header", cut(pcx(2, 1, 3), 127), 0, 0},
         {"pcx window reversed", withByte(pcx(2, 1, 3), 4, 5), 0, 0},
         {"pcx of 255 planes", pcx(2, 1, 255), 0, 0},
-        {"psd", Picture("rgb.psd"), 3, 2},
-        {"huge psd", psd(30000, 30000, join({be32(0), be32(0), be32(0)})), 30000, 30000},
-        {"psd colour data beyond the bytes", psd(3, 2, join({be32(0x7FFFFFF0), be32(0), be32(0)})), 0, 0},
-        {"psd resources beyond the bytes", psd(3, 2, join({be32(0), be32(0x10000), be32(0)})), 0, 0},
-        {"psd layers beyond the bytes", psd(3, 2, join({be32(0), be32(0), be32(0xFFFFFFFF)})), 0, 0},
-        {"psd resource beyond its section",
-         psd(3, 2, join({be32(0), be32(12), text("8BIM"), be16(1005), {0, 0}, be32(500), be32(0)})), 0, 0},
-        {"psd with a huge thumbnail", psd(3, 2, resources(1036, join({zeros(28), hugeJpeg}))), 0, 0},
-        {"psd cut inside its header", cut(psd(3, 2, join({be32(0), be32(0), be32(0)})), 25), 0, 0},
         {"raw ppm", Picture("raw.ppm"), 3, 2},
         {"plain ppm", Picture("plain.ppm"), 3, 2},
         {"ppm with comments", text("P6\n# made 9 9\n3 # w\n2\n255\n"), 3, 2},
