@@ -351,7 +351,9 @@ namespace
 {
 // The next number of a PNM header as the decoder reads it: anything that is no digit is passed
 // over, '#' starts a comment that ends at a line feed, and the digits that follow make the
-// number. False when the bytes end before a digit, or the number is beyond any picture's size.
+// number. The character that ends the number is taken with it and never looked at: a '#' right
+// behind a number starts no comment for the decoder, which then reads the comment's digits as the
+// next number. False when the bytes end before a digit, or the number is beyond any picture's size.
 bool NextPnmNumber(const uint8_t* bytes, uint32_t length, uint32_t& at, uint32_t& number)
 {
     while (at < length && (bytes[at] < '0' || bytes[at] > '9'))
@@ -372,6 +374,8 @@ bool NextPnmNumber(const uint8_t* bytes, uint32_t length, uint32_t& at, uint32_t
             return false;
         ++at;
     }
+    if (at < length)
+        ++at;
     return true;
 }
 } // namespace

@@ -433,6 +433,10 @@ TEST_F(ImageSprite, OtherFormatsGetTheirSizeFromTheHeader)
         {"raw ppm", Picture("raw.ppm"), 3, 2},
         {"plain ppm", Picture("plain.ppm"), 3, 2},
         {"ppm with comments", text("P6\n# made 9 9\n3 # w\n2\n255\n"), 3, 2},
+        // The decoder takes the character behind a number with it: a '#' there starts no
+        // comment, and the digits inside it are the height.
+        {"pgm whose comment follows its width at once", text("P5 9000#9000\n22 255\n"), 9000, 9000},
+        {"pgm whose height hides in such a comment", text("P5 8#2222222222222\n22 255\n"), 0, 0},
         {"huge pgm", text("P5 60000 60000 255\n"), 60000, 60000},
         {"ppm cut before its height", text("P6\n3 "), 0, 0},
         {"ppm whose width is beyond any picture", text("P6\n99999999999 2\n255\n"), 0, 0},
