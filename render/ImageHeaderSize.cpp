@@ -240,13 +240,35 @@ bool TiffBitsPerSample(const uint8_t* bytes, uint32_t length, const uint8_t* ent
         bits = std::max(bits, u16(values + 2 * i));
     return true;
 }
+
+// The pixel layouts the decoder turns into a bitmap of its own kinds: grey or palette pictures
+// of 1 to 32 bits, grey with alpha, and colour with or without alpha of 8, 16 or 32 bits a
+// sample. It stops on an assertion for other layouts (eight samples of one bit, say) instead of
+// refusing them.
+bool TiffLayoutDecodable(uint32_t samples, uint32_t bits)
+{
+    switch (samples)
+    {
+    case 1:
+        return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 32;
+    case 2:
+        return bits == 8 || bits == 16;
+    case 3:
+    case 4:
+        return bits == 8 || bits == 16 || bits == 32;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 // A TIFF: byte order ("II" or "MM"), 42, the offset of the first directory; the directory holds a
 // count and 12-byte entries (tag, type, count, value or offset). The decoder reads the first
-// directory. Width and height must be there; tiles are read whole, so a tile counts as large as
-// the image; more than 128 bits a pixel is no picture the decoder turns into a bitmap. BigTIFF
-// (43) is not read.
+// directory. Its tags must rise strictly, as the format requires: the decoder sorts a directory
+// out of order and keeps the first of two equal tags, so a reader of such a directory could find
+// a size and a layout other than the ones decoded. Width and height must be there; tiles are read
+// whole, so a tile counts as large as the image; the samples and their bits must make a layout
+// the decoder knows. BigTIFF (43) is not read.
 bool ReadTiffSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height)
 {
     if (length < 8)
@@ -264,10 +286,14 @@ bool ReadTiffSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t
         return false;
     uint32_t imageWidth = 0, imageHeight = 0, tileWidth = 0, tileHeight = 0;
     uint32_t samples = 1, bits = 1;
+    uint32_t previousTag = 0;
     for (uint32_t i = 0; i < entries; i++)
     {
         const uint8_t* entry = bytes + directory + 2 + 12 * i;
         const uint32_t tag = u16(entry);
+        if (i > 0 && tag <= previousTag)
+            return false;
+        previousTag = tag;
         bool read = true;
         if (tag == 256)
             read = TiffEntryValue(entry, little, imageWidth);
@@ -284,7 +310,7 @@ bool ReadTiffSize(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t
         if (!read)
             return false;
     }
-    if (imageWidth == 0 || imageHeight == 0 || samples == 0 || uint64_t{samples} * bits > 128)
+    if (imageWidth == 0 || imageHeight == 0 || !TiffLayoutDecodable(samples, bits))
         return false;
     const uint32_t w = std::max(imageWidth, tileWidth);
     const uint32_t h = std::max(imageHeight, tileHeight);

@@ -416,6 +416,14 @@ TEST_F(ImageSprite, OtherFormatsGetTheirSizeFromTheHeader)
          tiff({{256, 3, 1, 3}, {257, 3, 1, 2}, {322, 4, 1, 60000}, {323, 4, 1, 16}}), 60000, 16},
         {"tiff without a height", tiff({{256, 3, 1, 3}}), 0, 0},
         {"tiff of 65535 samples a pixel", tiff({{256, 3, 1, 3}, {257, 3, 1, 2}, {277, 3, 1, 65535}}), 0, 0},
+        // Eight samples of one bit: the decoder stops on an assertion for a layout it has no
+        // bitmap for.
+        {"tiff of eight one-bit samples a pixel", tiff({{256, 3, 1, 3}, {257, 3, 1, 2}, {277, 3, 1, 8}}), 0, 0},
+        // The decoder keeps the first of two equal tags (eight samples here), a reader of the last
+        // would find three.
+        {"tiff whose samples tag repeats",
+         tiff({{256, 3, 1, 3}, {257, 3, 1, 2}, {277, 3, 1, 8}, {277, 3, 1, 3}}), 0, 0},
+        {"tiff whose tags are out of order", tiff({{257, 3, 1, 2}, {256, 3, 1, 3}}), 0, 0},
         {"tiff directory beyond the bytes", join({text("II"), le16(42), le32(4000), le16(1)}), 0, 0},
         {"tiff entries beyond the bytes", cut(tiff({{256, 3, 1, 3}, {257, 3, 1, 2}}), 25), 0, 0},
         {"bigtiff", join({text("II"), le16(43), le16(8), le16(0), le32(16), zeros(40)}), 0, 0},
