@@ -93,6 +93,12 @@ public:
     bool IsPeriodic() const { return IsSentBy(ActionPeriodic); }
     // False for a send-only channel: no feedback is posted for it and it is not polled.
     bool TakesFeedback() const { return m_direction != DirectionSendOnly; }
+    // Whether the driver ever posts this channel's feedback as the channel's report kind: by
+    // default whenever the channel takes feedback. A channel that no answer of its equipment ever
+    // reaches, or whose feedback goes as a kind of its own, says no, so that the loader keeps it
+    // whatever its unused report-kind byte holds. Asked only of the channels of drivers that read
+    // report kinds (CAbstractDevice::PostsReportKind).
+    virtual bool PostsReportKind() const { return TakesFeedback(); }
 
 protected:
     uint32_t m_id;

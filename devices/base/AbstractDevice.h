@@ -165,6 +165,22 @@ protected:
     void DispatchWidgetEvent(const CDeviceEvent& event, uint32_t address);
     // Drivers that build texts or objects for a report kind declare it (in their constructor).
     void SupplyPayloadFor(uint8_t kind) { m_payloadKinds[kind >> 6] |= uint64_t{1} << (kind & 63); }
+    // The PostsReportKind of a driver whose channels tell for themselves
+    // (CAbstractChannel::PostsReportKind): the record is loaded into a channel of the driver's own
+    // class, as its AddChannel loads it, and asked. So the loader judges a channel from the same
+    // fields the driver reads when feedback comes.
+    //
+    //     bool CMyDevice::PostsReportKind(uint8_t direction, uint32_t length, const uint8_t* blob) const
+    //     {
+    //         return LoadedChannelPostsReportKind<CMyChannel>(direction, length, blob);
+    //     }
+    template <class Channel>
+    static bool LoadedChannelPostsReportKind(uint8_t direction, uint32_t length, const uint8_t* blob)
+    {
+        Channel channel(0, 0, 0, direction);
+        channel.Load(blob, length);
+        return channel.PostsReportKind();
+    }
 
     CAbstractTransport* m_transport = nullptr;
     // Written by the transport thread and the tick thread: each field is one word written whole.

@@ -45,6 +45,12 @@ public:
     bool Press(uint16_t channel, CNerulanValue* value) override;
     bool Release(uint16_t channel, CNerulanValue* value) override;
     bool SetValue(uint16_t channel, CNerulanValue* value) override;
+    // Only the level channels of a short address post their report kind
+    // (CHelvarAVChannel::PostsReportKind).
+    bool PostsReportKind(uint8_t direction, uint32_t length, const uint8_t* blob) const override
+    {
+        return LoadedChannelPostsReportKind<CHelvarAVChannel>(direction, length, blob);
+    }
     bool Hold(uint16_t, uint32_t) override { return false; }
     bool SendBytes(const uint8_t*, uint32_t) override { return false; }
     bool Update() override;

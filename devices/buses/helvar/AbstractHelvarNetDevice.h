@@ -43,6 +43,12 @@ public:
     bool Press(uint16_t channel, CNerulanValue* value) override;
     bool Release(uint16_t channel, CNerulanValue* value) override;
     bool SetValue(uint16_t channel, CNerulanValue* value) override;
+    // Only the channels that the routers' replies are applied to post their report kind
+    // (CHelvarNetChannel::PostsReportKind).
+    bool PostsReportKind(uint8_t direction, uint32_t length, const uint8_t* blob) const override
+    {
+        return LoadedChannelPostsReportKind<CHelvarNetChannel>(direction, length, blob);
+    }
     bool Hold(uint16_t, uint32_t) override { return false; }
     bool SendBytes(const uint8_t*, uint32_t) override { return false; }
     bool Update() override;

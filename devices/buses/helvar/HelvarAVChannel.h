@@ -19,6 +19,9 @@ public:
 
     // Whether level answers of its short address reach it (and so it is polled).
     bool TakesLevel() const;
+    // A level answer is the only feedback: a group or broadcast channel, or a command of a short
+    // address that takes no level, never posts its report kind.
+    bool PostsReportKind() const override { return TakesFeedback() && TakesLevel(); }
 
     uint8_t m_addressType = 0;
     uint8_t m_address = 0;

@@ -39,6 +39,24 @@ void CHelvarNetChannel::Load(const uint8_t* blob, uint32_t length)
         m_target.fade = fade;
 }
 
+bool CHelvarNetChannel::PostsReportKind() const
+{
+    if (!TakesFeedback())
+        return false;
+    switch (m_target.command)
+    {
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 110:
+    case 152:
+        return true;
+    default:
+        return false;
+    }
+}
+
 HelvarNetTarget CHelvarNetChannel::Target() const
 {
     HelvarNetTarget target = m_target;

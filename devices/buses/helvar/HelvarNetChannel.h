@@ -21,6 +21,11 @@ public:
     // 8 bytes is not read; a longer one is read as far as it goes (missing fields stay 0).
     void Load(const uint8_t* blob, uint32_t length) override;
 
+    // Replies are applied to the channels of the scene (11, 12) and level (13, 14) commands and
+    // of the state (110) and load-level (152) queries; a proportion command (15 to 18), or any
+    // other, is matched by no reply, so its channel never posts its report kind.
+    bool PostsReportKind() const override;
+
     bool IsSceneCommand() const { return m_target.command == 11 || m_target.command == 12; }
     // Group and device levels (13, 14): a byte, 0 to 255.
     bool IsLevelCommand() const { return m_target.command == 13 || m_target.command == 14; }

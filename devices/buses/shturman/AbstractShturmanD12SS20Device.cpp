@@ -35,9 +35,7 @@ CAbstractShturmanD12SS20Device::~CAbstractShturmanD12SS20Device()
 bool CAbstractShturmanD12SS20Device::PostsReportKind(uint8_t direction, uint32_t length,
                                                      const uint8_t* blob) const
 {
-    CShturmanD12SS20Channel channel(0, 0, 0, direction);
-    channel.Load(blob, length);
-    return channel.TakesFeedback() && !(channel.m_loaded && channel.m_kind == kTimeKind);
+    return LoadedChannelPostsReportKind<CShturmanD12SS20Channel>(direction, length, blob);
 }
 
 bool CAbstractShturmanD12SS20Device::AddChannel(uint32_t id, uint8_t valueType, uint8_t reportKind,

@@ -45,8 +45,8 @@ public:
     bool AddChannel(uint32_t id, uint8_t valueType, uint8_t reportKind, uint8_t direction,
                     uint32_t blobLength, const uint8_t* blob) override;
     bool SetValue(uint16_t channel, CNerulanValue* value) override;
-    // A send-only channel posts nothing, and a time channel (kind 15) posts its time as a text of
-    // its own, whatever its report kind; every other channel posts its report kind as a number.
+    // Only the channels that replies reach post their report kind, as a number
+    // (CShturmanD12SS20Channel::PostsReportKind).
     bool PostsReportKind(uint8_t direction, uint32_t length, const uint8_t* blob) const override;
 
     bool IsModuleUsed(uint8_t module) const { return m_modules[module & 0x7F].used; }

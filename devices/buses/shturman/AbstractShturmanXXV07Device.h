@@ -35,6 +35,11 @@ public:
     bool AddChannel(uint32_t id, uint8_t valueType, uint8_t reportKind, uint8_t direction,
                     uint32_t blobLength, const uint8_t* blob) override;
     bool SetValue(uint16_t channel, CNerulanValue* value) override;
+    // Status values reach every channel but a send-only one (CShturmanChannel::TakeFeedback).
+    bool PostsReportKind(uint8_t direction, uint32_t length, const uint8_t* blob) const override
+    {
+        return LoadedChannelPostsReportKind<CShturmanXXV07Channel>(direction, length, blob);
+    }
 
     int32_t GetPending() const { return m_in.Pending(); }
 

@@ -28,3 +28,9 @@ void CShturmanD12SS20Channel::Load(const uint8_t* blob, uint32_t length)
     }
     m_value = value;
 }
+
+bool CShturmanD12SS20Channel::PostsReportKind() const
+{
+    // A record too short to load reads as kind 0 here: judged as posting (AddChannel drops it).
+    return TakesFeedback() && (m_kind <= 1 || (m_kind >= 16 && m_kind <= 18));
+}

@@ -50,6 +50,11 @@ public:
     bool Press(uint16_t channel, CNerulanValue* value) override;
     bool Release(uint16_t channel, CNerulanValue* value) override;
     bool SetValue(uint16_t channel, CNerulanValue* value) override;
+    // A reported function reaches every channel but a send-only one (ReportFunction).
+    bool PostsReportKind(uint8_t direction, uint32_t length, const uint8_t* blob) const override
+    {
+        return LoadedChannelPostsReportKind<CX10Channel>(direction, length, blob);
+    }
     bool Hold(uint16_t, uint32_t) override { return false; }
     bool SendBytes(const uint8_t*, uint32_t) override { return false; }
     bool Update() override;
