@@ -123,9 +123,12 @@ void CDialogEditBox::ShowBlinkPicture(CPixelBuffer* buffer, const BlinkPicture& 
             ExpandTextVariables(state);
     const size_t rowBytes = static_cast<size_t>(buffer->width) * 4;
     PixelRect changed = {buffer->width, buffer->height, 0, 0};
+    // Only the rows that differ are copied: most of a box is the same in both phases.
     for (int32_t row = 0; row < buffer->height; row++)
     {
         const uint8_t* after = picture.pixels.data() + rowBytes * static_cast<size_t>(row);
+        if (std::memcmp(buffer->Row(row), after, rowBytes) == 0)
+            continue;
         WidenToChanges(buffer->Row(row), after, buffer->width, row, changed);
         std::memcpy(buffer->Row(row), after, rowBytes);
     }
