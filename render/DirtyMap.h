@@ -38,13 +38,15 @@ public:
             return 0;
         m_maybeDirty = false;
         // Only the rows marked since the last merge can hold a dirty cell: a caret's blink marks
-        // two or three of a screen's rows, and the scan of the others would find nothing.
-        const int32_t last = m_lastDirtyRow < m_rows ? m_lastDirtyRow : m_rows - 1;
+        // two or three of a screen's rows, and the scan of the others would find nothing. The
+        // range starts again here, so what the sink marks meanwhile is kept for the next merge;
+        // rows it marks below the scan are still taken by this one, as a scan of every row would.
+        const int32_t marked = m_lastDirtyRow;
         int32_t row = m_firstDirtyRow > 0 ? m_firstDirtyRow : 0;
         m_firstDirtyRow = m_rows;
         m_lastDirtyRow = -1;
         int32_t produced = 0;
-        for (; row <= last; ++row)
+        for (; row < m_rows && (row <= marked || row <= m_lastDirtyRow); ++row)
         {
             int32_t column = 0;
             while ((column = NextDirty(row, column)) >= 0)
