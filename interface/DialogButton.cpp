@@ -1,6 +1,7 @@
 #include "interface/DialogButton.h"
 
 #include "common/InStream.h"
+#include "common/Vector.h"
 #include "interface/DialogItemState.h"
 #include "interface/ItemToDevice.h"
 
@@ -32,9 +33,18 @@ void CDialogButton::Update(uint32_t elapsedMs)
     if (GetKind() != ItemKindButton)
         return;
     if (m_behaviour == ItemBehaviourMomentary)
-        ShowState(IsPressed() ? 1 : 0);
+        FollowState(IsPressed() ? 1 : 0);
     else if (m_behaviour == ItemBehaviourAlwaysOn)
-        ShowState(1);
+        FollowState(1);
+}
+
+void CDialogButton::FollowState(int32_t n)
+{
+    // Nearly every update finds the state already shown: that takes no call. A state the
+    // button does not have goes to SetState, which clamps it.
+    if (n == m_stateIndex && n < m_states->GetCount())
+        return;
+    ShowState(n);
 }
 
 bool CDialogButton::OnMouse(int32_t kind, int32_t x, int32_t y)

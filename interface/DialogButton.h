@@ -30,6 +30,8 @@ protected:
     void PlayClickSound();
     // Shows state n through the base rule (clamped to the states).
     void ShowState(int32_t n) { CDialogItem::SetState(m_stateIndex, n, 0); }
+    // ShowState for an update that shows the same state over and over (n is 0 or 1).
+    void FollowState(int32_t n);
     // Pointer input of the trigger and up/down buttons: a press stores pressedValue through the
     // SetValue slot and sends the value stored (Press with it, then SetValue with it, each echoed);
     // a release sends Release with the value.

@@ -13,11 +13,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
-constexpr uint32_t kBorderNumberMask = 0x00FFFFFF;
-} // namespace
-
 CDialogEditBox::CDialogEditBox(uint8_t behaviour, CDialogItem* parent) : CDialogItem(behaviour, parent) {}
 
 CDialogEditBox::~CDialogEditBox()
@@ -66,6 +61,14 @@ void CDialogEditBox::RedrawBlink()
         Invalidate();
         return;
     }
+    BlinkKey key;
+    const bool keyed = MakeBlinkKey(buffer, key);
+    BlinkPicture& picture = m_blinkPictures[m_caretOn & 1];
+    if (keyed && MatchesBlinkPicture(picture, key))
+    {
+        ShowBlinkPicture(buffer, picture);
+        return;
+    }
     const size_t rowBytes = static_cast<size_t>(buffer->width) * 4;
     m_blinkBefore.resize(rowBytes * static_cast<size_t>(buffer->height));
     for (int32_t row = 0; row < buffer->height; row++)
@@ -76,10 +79,19 @@ void CDialogEditBox::RedrawBlink()
         Invalidate();
         return;
     }
+    // The key was made before the drawing: a dynamic picture that arrives during it only makes
+    // the next blink draw again.
+    if (keyed)
+        KeepBlinkPicture(buffer, picture, key);
     PixelRect changed = {buffer->width, buffer->height, 0, 0};
     for (int32_t row = 0; row < buffer->height; row++)
         WidenToChanges(m_blinkBefore.data() + rowBytes * static_cast<size_t>(row), buffer->Row(row),
                        buffer->width, row, changed);
+    InvalidateBoxPart(changed);
+}
+
+void CDialogEditBox::InvalidateBoxPart(const PixelRect& changed)
+{
     if (changed.right <= changed.left)
         return;
     g_pDialogSystem->Invalidate(GetAbsX() + changed.left, GetAbsY() + changed.top,
@@ -247,7 +259,7 @@ void CDialogEditBox::Clear()
 CPixelBuffer* CDialogEditBox::RenderState(CPixelBuffer* buffer)
 {
     bool focused = IsFocused();
-    CDialogItemState* state = GetStateAt(focused && GetStateCount() >= 2 ? 1 : 0);
+    CDialogItemState* state = GetPaintedState(focused);
     // The painted state's own text and alignment stand aside for the box's text, drawn left top
     // with the caret; they are put back after the painting.
     if (state == nullptr)
@@ -262,15 +274,7 @@ CPixelBuffer* CDialogEditBox::RenderState(CPixelBuffer* buffer)
     m_renderedOpacity = state->m_opacity;
     CTemplate* frame = nullptr;
     CSprite* borderImage = nullptr;
-    BorderKind kind = ResolveStateBorder(state->m_border, &frame, &borderImage);
-    // An image border counts as soon as the image exists, before it holds a picture.
-    if (kind == BorderNone && (state->m_border & ~kBorderNumberMask) == kBorderImageFlag &&
-        g_pDialogSystem != nullptr)
-    {
-        borderImage = g_pDialogSystem->FindImage(state->m_border & kBorderNumberMask);
-        if (borderImage != nullptr)
-            kind = BorderImage;
-    }
+    BorderKind kind = ResolveBoxBorder(state, &frame, &borderImage);
     CDialogItemState* first = GetStateAt(0);
     for (int32_t shift = 0; shift < 20; shift += 4)
     {

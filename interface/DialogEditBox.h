@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "interface/DialogItem.h"
+#include "interface/ItemStateRenderer.h"
 
 struct PixelRect;
+class CDialogItemState;
 
 // A line of text typed by the controller: the text arrives through device events (insert, caret
 // moves, delete, clear, send), and a send hands "name-text" in UTF-8 to the device of the item's
@@ -60,6 +62,64 @@ private:
     bool IsFocused() const;
     // Draws a blink and invalidates only the pixels it changed.
     void RedrawBlink();
+    // The state a drawing paints and its resolved border (RenderState and the blink key agree).
+    CDialogItemState* GetPaintedState(bool focused) const;
+    static BorderKind ResolveBoxBorder(const CDialogItemState* state, CTemplate** frame, CSprite** image);
+
+    // Everything RenderState reads that a blink may meet changed without the box being invalidated
+    // first: equal keys (and equal texts) draw equal pixels.
+    struct BlinkKey
+    {
+        const CDialogItemState* state = nullptr;
+        const CDialogItemState* first = nullptr;
+        bool focused = false;
+        bool enabled = false;
+        uint32_t caret = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        uint8_t opacity = 0;
+        uint32_t drawOrder = 0;
+        uint32_t fillColor = 0;
+        uint32_t borderColor = 0;
+        uint32_t textColor = 0;
+        uint32_t textEffectColor = 0;
+        uint16_t textEffect = 0;
+        uint8_t wordWrap = 0;
+        int32_t textX = 0;
+        int32_t textY = 0;
+        const CFnt* font = nullptr;
+        const CSprite* bitmap = nullptr;
+        uint32_t bitmapVersion = 0;
+        uint8_t bitmapAlignment = 0;
+        int32_t bitmapX = 0;
+        int32_t bitmapY = 0;
+        const CSprite* icon = nullptr;
+        uint32_t iconVersion = 0;
+        uint8_t iconAlignment = 0;
+        int32_t iconX = 0;
+        int32_t iconY = 0;
+        BorderKind borderKind = BorderNone;
+        const CTemplate* frame = nullptr;
+        const CSprite* borderImage = nullptr;
+        uint32_t borderImageVersion = 0;
+
+        bool operator==(const BlinkKey& other) const;
+    };
+    // A picture of the box in one caret phase, and what it was drawn from.
+    struct BlinkPicture
+    {
+        bool valid = false;
+        BlinkKey key;
+        std::u16string text;
+        std::vector<uint8_t> pixels;
+    };
+    // False when the box has no state to paint (nothing is kept then).
+    bool MakeBlinkKey(const CPixelBuffer* buffer, BlinkKey& key) const;
+    bool MatchesBlinkPicture(const BlinkPicture& picture, const BlinkKey& key) const;
+    void KeepBlinkPicture(const CPixelBuffer* buffer, BlinkPicture& picture, const BlinkKey& key);
+    // Shows a kept picture as a drawing would, and invalidates the pixels that change.
+    void ShowBlinkPicture(CPixelBuffer* buffer, const BlinkPicture& picture);
+    void InvalidateBoxPart(const PixelRect& changed);
     static void WidenToChanges(const uint8_t* before, const uint8_t* after, int32_t width, int32_t row,
                                PixelRect& changed);
 
@@ -71,4 +131,8 @@ private:
     uint32_t m_caretOn = 0;
     // The box's bitmap before a blink's drawing, kept between blinks so a blink allocates nothing.
     std::vector<uint8_t> m_blinkBefore;
+    // The box as drawn last in each caret phase (index: caret on), so a blink whose inputs have
+    // not changed copies a picture instead of drawing the box again (fill, frame, text) twice a
+    // second.
+    BlinkPicture m_blinkPictures[2];
 };

@@ -17,7 +17,8 @@
 void CDialogListBox::Update(uint32_t elapsedMs)
 {
     (void)elapsedMs;
-    if (m_rowSize <= 0 || g_pDialogSystem == nullptr)
+    // Only a row's dynamic image gives an update anything to do here.
+    if (m_rowSize <= 0 || g_pDialogSystem == nullptr || !CDynamicSprite::AnyExists())
         return;
     int32_t first = m_offset / m_rowSize;
     for (int32_t i = 0; i < m_visibleSlots; i++)

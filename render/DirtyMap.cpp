@@ -34,7 +34,14 @@ void CDirtyMap::SetCell(int32_t column, int32_t row, bool dirty)
         return;
     m_cells[static_cast<size_t>(row) * m_columns + column] = dirty ? 1 : 0;
     if (dirty)
-        m_maybeDirty = true;
+        NoteDirtyRows(row, row);
+}
+
+void CDirtyMap::NoteDirtyRows(int32_t first, int32_t last)
+{
+    m_maybeDirty = true;
+    m_firstDirtyRow = std::min(m_firstDirtyRow, first);
+    m_lastDirtyRow = std::max(m_lastDirtyRow, last);
 }
 
 bool CDirtyMap::AnyDirty() const
@@ -65,7 +72,7 @@ void CDirtyMap::Invalidate(int32_t x, int32_t y, int32_t width, int32_t height)
     int32_t c1 = static_cast<int32_t>((x1 - 1) / kCellSize);
     int32_t r0 = static_cast<int32_t>(y0 / kCellSize);
     int32_t r1 = static_cast<int32_t>((y1 - 1) / kCellSize);
-    m_maybeDirty = true;
+    NoteDirtyRows(r0, r1);
     for (int32_t r = r0; r <= r1; ++r)
         std::memset(m_cells + static_cast<size_t>(r) * m_columns + c0, 1, static_cast<size_t>(c1 - c0 + 1));
 }

@@ -37,8 +37,16 @@ public:
         if (!m_maybeDirty)
             return 0;
         m_maybeDirty = false;
+        // Only the rows marked since the last merge can hold a dirty cell: a caret's blink marks
+        // two or three of a screen's rows, and the scan of the others would find nothing. The
+        // range starts again here, so what the sink marks meanwhile is kept for the next merge;
+        // rows it marks below the scan are still taken by this one, as a scan of every row would.
+        const int32_t marked = m_lastDirtyRow;
+        int32_t row = m_firstDirtyRow > 0 ? m_firstDirtyRow : 0;
+        m_firstDirtyRow = m_rows;
+        m_lastDirtyRow = -1;
         int32_t produced = 0;
-        for (int32_t row = 0; row < m_rows; ++row)
+        for (; row < m_rows && (row <= marked || row <= m_lastDirtyRow); ++row)
         {
             int32_t column = 0;
             while ((column = NextDirty(row, column)) >= 0)
@@ -56,6 +64,8 @@ public:
 private:
     // First dirty column at or after column in the row, -1 when none.
     int32_t NextDirty(int32_t row, int32_t column) const;
+    // Widens the rows a merge scans to the marked ones.
+    void NoteDirtyRows(int32_t first, int32_t last);
     // Clears the block that starts at (column, row) and returns its width in cells.
     int32_t TakeRect(int32_t row, int32_t column, DialogRect& rect);
 
@@ -67,4 +77,7 @@ private:
     // False only when every cell is known to be clean (set by every marking, cleared by a merge,
     // which leaves the map clean).
     bool m_maybeDirty = false;
+    // The rows marked since the last merge (first above last when none).
+    int32_t m_firstDirtyRow = INT32_MAX;
+    int32_t m_lastDirtyRow = -1;
 };

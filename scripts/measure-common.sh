@@ -24,6 +24,12 @@ measure_demo() {
   (cd "$work" && "$makedemo" demo "$(head -1 "$work/peerport")")
 }
 
+# Writes the plain interface (make-demo --plain: one page of twelve text buttons, two popups) for
+# the port of the lights controller measure_demo started into $work/plain; the report to stdout.
+measure_plain() {
+  (cd "$work" && "$makedemo" --plain plain "$(head -1 "$work/peerport")")
+}
+
 # Starts an X server of its own in the background: Xvfb picks a free display itself and writes
 # its number to the file given. The caller keeps the pid ($!) to end it.
 measure_xvfb() {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Measures what the panel costs while it shows the demo's start page and nothing happens: the CPU
-# time of each of its threads over a window, read from /proc/<pid>/task/*/schedstat, as a share of one
-# core. Each binary given runs at the same time as the others, on an X server of its own (Xvfb)
-# and with OpenAL Soft's null output, so that a before and an after meet the same machine load.
+# Measures what the panel costs while it shows a page and nothing happens: the CPU time of each of
+# its threads over a window, read from /proc/<pid>/task/*/schedstat, as a share of one core. Two
+# pages are measured: the demo's start page, and the plain page of make-demo --plain (twelve text
+# buttons, two popups not shown). Each binary given runs on each page, all at the same time, each
+# on an X server of its own (Xvfb) and with OpenAL Soft's null output, so that a before and an
+# after, and the two pages, meet the same machine load.
 #
 #   scripts/measure-idle.sh [-t seconds] [-w warm-up seconds] [binary ...]
 #
@@ -17,7 +19,7 @@
 # wakes a second cost on this machine (the kernel's part, large in a virtual machine), the floor
 # below which a tick of 5 ms cannot go; "tick above the floor" is the tick's own work.
 #
-# Each binary's summary ends with its figures against the targets: the whole process at most
+# Each binary's summary on each page ends with its figures against the targets: the whole process at most
 # 1.5 x the floor, the tick thread's time a run at most 10 us above the floor's, and no run of the
 # sound library's threads while nothing plays. Last, when build/bench_sound_start is built, how
 # soon a click starts sounding (Play until the mixer has taken its first samples, null output) on
@@ -58,15 +60,26 @@ cleanup() {
 trap cleanup EXIT
 
 measure_demo >/dev/null
+measure_plain >/dev/null
 
-for i in "${!binaries[@]}"; do
+# The runs: every binary on each page (its interface's folder and its name in the summaries).
+runbinaries=()
+runfolders=()
+runpages=()
+for binary in "${binaries[@]}"; do
+  runbinaries+=("$binary" "$binary")
+  runfolders+=("$work/demo" "$work/plain")
+  runpages+=("the demo's start page" "the plain page")
+done
+
+for i in "${!runbinaries[@]}"; do
   measure_xvfb "$work/display$i"
   xpids+=($!)
 done
-for i in "${!binaries[@]}"; do
+for i in "${!runbinaries[@]}"; do
   display=$(measure_display "$work/display$i")
-  (cd "$work/demo" && DISPLAY=$display SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null \
-    exec "${binaries[$i]}" Main.qvr >"$work/log$i" 2>&1) &
+  (cd "${runfolders[$i]}" && DISPLAY=$display SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null \
+    exec "${runbinaries[$i]}" Main.qvr >"$work/log$i" 2>&1) &
   pids+=($!)
 done
 
@@ -101,12 +114,12 @@ label_threads() {
 }
 
 sleep "$warmup"
-for i in "${!binaries[@]}"; do snapshot "${pids[$i]}" >"$work/before$i"; done
+for i in "${!runbinaries[@]}"; do snapshot "${pids[$i]}" >"$work/before$i"; done
 snapshot "$floorpid" >"$work/floorbefore"
 start=$(date +%s.%N)
 sleep "$window"
-for i in "${!binaries[@]}"; do
-  [ -d /proc/"${pids[$i]}" ] || { echo "${binaries[$i]} ended early:" >&2; cat "$work/log$i" >&2; exit 1; }
+for i in "${!runbinaries[@]}"; do
+  [ -d /proc/"${pids[$i]}" ] || { echo "${runbinaries[$i]} ended early on ${runpages[$i]}:" >&2; cat "$work/log$i" >&2; exit 1; }
   snapshot "${pids[$i]}" >"$work/after$i"
 done
 snapshot "$floorpid" >"$work/floorafter"
@@ -116,9 +129,9 @@ read -r floor floorRun < <(join "$work/floorbefore" "$work/floorafter" | awk -v 
    END { printf "%.3f %.1f\n", all, (wakes > 0 ? all * 1e4 / wakes : 0) }')
 echo "== reference: a thread that only sleeps 5 ms in a loop: ${floor} % of one core, ${floorRun} us a run =="
 
-for i in "${!binaries[@]}"; do
+for i in "${!runbinaries[@]}"; do
   label_threads "${pids[$i]}" >"$work/labels$i" || true
-  echo "== ${binaries[$i]} (pid ${pids[$i]}, ${window} s window) =="
+  echo "== ${runbinaries[$i]} on ${runpages[$i]} (pid ${pids[$i]}, ${window} s window) =="
   join "$work/before$i" "$work/after$i" | join -a 1 - "$work/labels$i" | awk -v s="$elapsed" -v floor="$floor" \
     -v floorRun="$floorRun" '
     {

@@ -1,9 +1,12 @@
-// make-demo DIR [PORT]: writes a demo interface into DIR: "Main.qvr" (three pages, popups in a
+// make-demo [--plain] DIR [PORT]: writes a demo interface into DIR: "Main.qvr" (three pages, popups in a
 // group, one that fades and slides, buttons with text, images and frame templates, a slider and a
 // multi-state slider, four lights switched through a byte-string device on 127.0.0.1:PORT),
 // "resource.qvs" (frame templates and slider thumbs), "click.wav" and "arial.ttf" (Liberation
 // Sans). Everything is made here in code. scripts/demo-peer.py answers the lights (the default
 // port is the one it listens on).
+// With --plain, Main.qvr is a plain interface instead, for measuring the panel on a page with
+// nothing that moves: one page of twelve text buttons, two popups not shown at start, and the
+// same device with no channels.
 #include <FreeImage.h>
 
 #include <cmath>
@@ -480,6 +483,57 @@ std::vector<uint8_t> InterfaceFile(const std::vector<uint8_t>& fontFile, uint16_
     return w.Bytes();
 }
 
+// The plain interface's page: twelve text buttons in a grid of four by three; the first two show
+// the popups, the others open the page again.
+PageRecord PlainPage()
+{
+    PageRecord page;
+    page.name = "Home";
+    page.state = Look(0x1B2A3AFF);
+    for (int i = 0; i < 12; i++)
+    {
+        static const char* const kLabels[12] = {"Scenes", "About", "Three", "Four", "Five",   "Six",
+                                                "Seven",  "Eight", "Nine",  "Ten",  "Eleven", "Twelve"};
+        const int16_t x = static_cast<int16_t>(40 + (i % 4) * 185);
+        const int16_t y = static_cast<int16_t>(60 + (i / 4) * 170);
+        if (i < 2)
+            page.children.push_back(Button(kLabels[i], x, y, 165, 120, 3, kLabels[i]));
+        else
+            page.children.push_back(Button(kLabels[i], x, y, 165, 120, 1, "Home"));
+    }
+    return page;
+}
+
+std::vector<uint8_t> PlainInterfaceFile(const std::vector<uint8_t>& fontFile, uint16_t port,
+                                        uint32_t& records)
+{
+    CInterfaceFileWriter w;
+    CInterfaceFileWriter::Header header;
+    header.designWidth = kWidth;
+    header.designHeight = kHeight;
+    w.PutHeader(header);
+
+    const std::vector<PageRecord> pages = {PlainPage()};
+    std::vector<PopupRecord> popups = Popups();
+    popups.resize(2); // Scenes and About, neither shown at start
+    w.PutDeviceTable({LightsDevice(pages, port)});
+    // The popups' titles use the title font; the buttons the default font beside the file.
+    records = static_cast<uint32_t>(1 + pages.size() + popups.size());
+    w.PutResourceStart(records, "Home");
+    w.PutCount(0); // images
+    w.PutCount(0); // icons
+    w.PutCount(1);
+    ResourceRecordWriter::PutFont(w, kTitleFont, "Liberation Sans", 28, fontFile);
+    w.PutCount(0); // sounds
+    w.PutCount(static_cast<uint16_t>(pages.size()));
+    for (const PageRecord& page : pages)
+        PageRecordWriter::PutPage(w, page);
+    w.PutCount(static_cast<uint16_t>(popups.size()));
+    for (const PopupRecord& popup : popups)
+        PageRecordWriter::PutPopup(w, popup);
+    return w.Bytes();
+}
+
 std::vector<uint8_t> ResourcePack()
 {
     ResourceRecordWriter::CResourcePackWriter pack;
@@ -495,10 +549,16 @@ std::vector<uint8_t> ResourcePack()
 
 int main(int argc, char** argv)
 {
+    const bool plain = argc > 1 && std::string(argv[1]) == "--plain";
+    if (plain)
+    {
+        argc--;
+        argv++;
+    }
     long port = argc == 3 ? std::strtol(argv[2], nullptr, 10) : kDefaultLightsPort;
     if ((argc != 2 && argc != 3) || port <= 0 || port > 65535)
     {
-        std::fprintf(stderr, "usage: %s DIR [PORT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--plain] DIR [PORT]\n", plain ? argv[-1] : argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
@@ -512,7 +572,8 @@ int main(int argc, char** argv)
     }
     FreeImage_Initialise(FALSE);
     uint32_t records = 0;
-    std::vector<uint8_t> file = InterfaceFile(font, static_cast<uint16_t>(port), records);
+    std::vector<uint8_t> file = plain ? PlainInterfaceFile(font, static_cast<uint16_t>(port), records)
+                                      : InterfaceFile(font, static_cast<uint16_t>(port), records);
     FreeImage_DeInitialise();
     bool ok = ResourceRecordWriter::WriteFile(dir + "/Main.qvr", file) &&
               ResourceRecordWriter::WriteFile(dir + "/resource.qvs", ResourcePack()) &&

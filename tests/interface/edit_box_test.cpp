@@ -327,3 +327,64 @@ TEST(EditBox, BlinkPresentsOnlyTheCaret)
         EXPECT_EQ(differing, 0);
     }
 }
+
+namespace
+{
+// Ticks until the box's caret has toggled once, flushing as a panel does.
+void RunOneBlink(CButtonHarness& h, CDialogEditBox* box)
+{
+    const bool before = box->IsCaretOn();
+    for (int tick = 0; tick < 200 && box->IsCaretOn() == before; tick++)
+    {
+        h.System()->Update(5);
+        h.System()->Flush();
+    }
+}
+
+// Pixels of the box's own bitmap that differ from the box drawn whole again.
+int32_t DifferingFromAFreshDrawing(CButtonHarness& h, CDialogEditBox* box)
+{
+    CPixelBuffer* kept = h.System()->GetRenderHandle(box->m_renderHandle);
+    CPixelBuffer* now = box->RenderState(nullptr);
+    if (kept == nullptr || now == nullptr || kept->width != now->width || kept->height != now->height)
+    {
+        CPixelBuffer::Free(now);
+        return -1;
+    }
+    int32_t differing = 0;
+    for (int32_t y = 0; y < now->height; y++)
+        for (int32_t x = 0; x < now->width; x++)
+            differing += std::memcmp(now->Row(y) + x * 4, kept->Row(y) + x * 4, 4) != 0 ? 1 : 0;
+    CPixelBuffer::Free(now);
+    return differing;
+}
+} // namespace
+
+// Blinks of a box that does not change reuse what was drawn; one whose look changed without the
+// box being invalidated (here the painted state's text colour, set in place) shows the change at
+// its next blink, in either caret phase, as a drawing of the whole box would.
+TEST(EditBox, BlinksOfAChangedBoxShowTheChange)
+{
+    CButtonHarness h;
+    ASSERT_TRUE(h.Ready());
+    ASSERT_TRUE(h.System()->AddFontFromFile(kFontPath, kFontId, 12));
+    ASSERT_TRUE(h.Load({Page("Main", {EditBox("A", 0, 10, 2, kFontId)})}));
+    CDialogEditBox* box = AsEditBox(h.Child(0));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(h.System()->GetFocusedEditBox(), box);
+    box->InsertText(u"abc");
+    h.System()->Flush();
+    for (int blink = 0; blink < 4; blink++)
+    {
+        RunOneBlink(h, box);
+        EXPECT_EQ(DifferingFromAFreshDrawing(h, box), 0) << "blink " << blink;
+    }
+    CDialogItemState* painted = box->GetStateAt(box->GetStateCount() >= 2 ? 1 : 0);
+    ASSERT_NE(painted, nullptr);
+    painted->m_textColor ^= 0xFF00FF00u;
+    for (int blink = 0; blink < 2; blink++)
+    {
+        RunOneBlink(h, box);
+        EXPECT_EQ(DifferingFromAFreshDrawing(h, box), 0) << "blink " << blink << " after the change";
+    }
+}

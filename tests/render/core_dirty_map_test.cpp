@@ -167,4 +167,39 @@ TEST(DirtyMap, InvalidateThenMergeGivesTheCellAlignedCover)
     EXPECT_EQ(32, rects[0].right);
     EXPECT_EQ(24, rects[0].bottom); // the clean row below is counted
 }
+
+// Merges scan only the rows marked since the last one; what a sink marks during a merge is not
+// lost: cells below the scan are taken by that merge, cells above it by the next.
+TEST(DirtyMap, CellsMarkedDuringAMergeAreTakenByItOrTheNext)
+{
+    CDirtyMap map(64, 64);
+    map.Invalidate(0, 16, 8, 8); // row 2
+    std::vector<DialogRect> first;
+    int32_t produced = map.Merge(
+        [&](const DialogRect& r)
+        {
+            first.push_back(r);
+            if (first.size() == 1)
+            {
+                map.Invalidate(16, 48, 8, 8); // row 6, below the scan
+                map.Invalidate(24, 0, 8, 8);  // row 0, above it
+            }
+        });
+    ASSERT_EQ(2, produced);
+    EXPECT_EQ(16, first[0].top);
+    EXPECT_EQ(48, first[1].top);
+    EXPECT_EQ(16, first[1].left);
+    EXPECT_FALSE(map.IsDirty(2, 6));
+    ASSERT_TRUE(map.IsDirty(3, 0));
+    std::vector<DialogRect> second = MergeAll(map);
+    ASSERT_EQ(1u, second.size());
+    EXPECT_EQ(0, second[0].top);
+    EXPECT_EQ(24, second[0].left);
+    EXPECT_FALSE(map.AnyDirty());
+    // Marks at the first and the last row after a merge are both found.
+    map.Invalidate(0, 0, 8, 8);
+    map.Invalidate(56, 56, 8, 8);
+    EXPECT_EQ(2u, MergeAll(map).size());
+    EXPECT_FALSE(map.AnyDirty());
+}
 } // namespace
