@@ -89,6 +89,24 @@ protected:
                          });
     }
 
+    CHTTPDynamicImage& Fetcher() { return static_cast<CHTTPDynamicImage&>(*image.GetFetcher()); }
+    // Whether the fetcher is at rest: idle, with nothing queued.
+    bool AtRest()
+    {
+        return Fetcher().GetPhase() == CHTTPDevice::PhaseIdle && Fetcher().Queue().GetCount() == 0;
+    }
+    // Ticks and says whether they started no fetch, with `accepted` connections in all. A tick
+    // that starts a fetch queues its request and takes the fetcher out of its rest; it rests
+    // again only once the camera has accepted the connection and answered (the ticks take far
+    // less than its 5 s connect time-out). At rest after the ticks, with no connection more,
+    // none was started.
+    bool NoFetch(bool shown, int accepted)
+    {
+        for (int tick = 0; tick < 20; ++tick)
+            Tick(shown);
+        return AtRest() && camera.Accepted() == accepted;
+    }
+
     TcpPeer camera;
     CDynamicSprite image{std::make_unique<CHTTPDynamicImage>()};
 };
@@ -102,7 +120,7 @@ TEST_F(DynamicImageFetch, APictureIsFetchedOnlyWhileItsPageIsCurrent)
     camera.AddReply(PeerText("GET /cam/snapshot.jpg "), std::vector<uint8_t>(answer.begin(), answer.end()));
 
     // Another page is current: nothing is asked.
-    EXPECT_FALSE(TickUntil(false, 300, [&] { return camera.Accepted() > 0; }));
+    EXPECT_TRUE(NoFetch(false, 0));
     EXPECT_FALSE(image.HasBitmap());
 
     ASSERT_TRUE(TickUntil(true, 10000, [&] { return image.HasBitmap(); }));
@@ -110,10 +128,11 @@ TEST_F(DynamicImageFetch, APictureIsFetchedOnlyWhileItsPageIsCurrent)
     EXPECT_EQ(image.GetHeight(), 6);
     EXPECT_EQ(camera.Accepted(), 1);
     // Without a period the picture is fetched once while the page stays.
-    EXPECT_FALSE(TickUntil(true, 300, [&] { return camera.Accepted() > 1; }));
+    ASSERT_TRUE(TickUntil(true, 10000, [&] { return AtRest(); }));
+    EXPECT_TRUE(NoFetch(true, 1));
 
     // Leaving the page and coming back fetches it again.
-    EXPECT_FALSE(TickUntil(false, 200, [&] { return camera.Accepted() > 1; }));
+    EXPECT_TRUE(NoFetch(false, 1));
     const uint32_t version = image.GetVersion();
     ASSERT_TRUE(TickUntil(true, 10000, [&] { return image.GetVersion() > version; }));
     EXPECT_EQ(camera.Accepted(), 2);

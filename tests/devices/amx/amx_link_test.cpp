@@ -3,9 +3,7 @@
 // reconnect, and the login with enciphered traffic.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "common/NerulanValue.h"
 #include "devices/amx/support/AmxBlobs.h"
@@ -97,6 +95,13 @@ protected:
         ASSERT_TRUE(master.WaitCommand(0x008C, 10000));
         ASSERT_TRUE(Tick([&] { return device->GetState() == CAbstractDevice::StateOnline; }));
     }
+    // Sends `frame` from the master and waits until the panel has read all of it (and every
+    // byte the master sent before): whatever the panel does with it has been done by then.
+    bool SendTaken(const ByteList& frame)
+    {
+        const size_t taken = device->SettledTaken() + frame.size();
+        return master.TcpPeer::Send(frame) && Tick([&] { return device->Taken() >= taken; });
+    }
     // The messages the panel sends during `act`.
     std::vector<Message> During(const std::function<void()>& act, size_t count)
     {
@@ -126,9 +131,8 @@ TEST_F(AmxLink, FirstMessageThenRegistrationInOrderAfterTheWelcome)
     EXPECT_EQ(first[0].bytes,
               PanelFrame(0x0097, Join({Words({kPanel, 0, 0}), PanelInfo()}), 0x0212, 1, 0, kPanel));
 
-    // An acknowledgement without the welcome flags changes nothing.
-    master.Send(0x0001, {}, 0x0200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // An acknowledgement without the welcome flags changes nothing, once the panel has read it.
+    ASSERT_TRUE(SendTaken(Frame(0x0001, {}, 0x0200, 0x00FF, master.system, kPanel, 1)));
     device->Update();
     EXPECT_EQ(device->GetState(), CAbstractDevice::StateConnecting);
 
@@ -274,9 +278,13 @@ TEST_F(AmxLink, AFrameIsTakenOnlyOnceItsChecksumArrives)
     ConnectAndWelcome();
     const ByteList ping = Frame(0x0501, {}, 0x0200, 0x0400, 5, kPanel, 1);
     const size_t before = master.Messages().size();
-    master.TcpPeer::Send(ByteList(ping.begin(), ping.end() - 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(master.Messages().size(), before);
+    ASSERT_TRUE(SendTaken(ByteList(ping.begin(), ping.end() - 1)));
+    // The panel has read the frame without its checksum; a message it sends now comes after
+    // whatever reply that made, and is the only one.
+    const std::vector<Message> sent =
+        During([&] { device->SendBytes(reinterpret_cast<const uint8_t*>("abc"), 3); }, 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].command, 0x008B);
     master.TcpPeer::Send(ByteList(ping.end() - 1, ping.end()));
     ASSERT_TRUE(master.WaitCommand(0x0581, 10000, before));
 }

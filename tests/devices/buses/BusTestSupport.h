@@ -16,6 +16,7 @@
 #include "devices/base/DeviceEvent.h"
 #include "devices/base/DeviceParams.h"
 #include "devices/support/ByteText.h"
+#include "devices/support/CountedReceive.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/HeldClock.h"
 #include "devices/support/RecordingSink.h"
@@ -27,8 +28,9 @@
 namespace bus_test
 {
 // The driver with its events drained by the real drain into a recording sink: the calls the
-// interface receives, as device_test::CRecordingSink writes them.
-template <class Driver> class CRecording : public device_test::CHeldClock<Driver>
+// interface receives, as device_test::CRecordingSink writes them. It counts the bytes it has read.
+template <class Driver>
+class CRecording : public device_test::CHeldClock<device_test::CCountedReceive<Driver>>
 {
 public:
     CRecording() { this->SetDialogSystem(&sink); }
@@ -62,7 +64,6 @@ public:
 
 using device_test::Hex;
 using device_test::Tick;
-using device_test::TickFor;
 
 // A temporary folder made the current directory, with COM3 a pty peer.
 class SerialFolder

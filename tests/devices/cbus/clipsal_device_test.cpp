@@ -3,6 +3,7 @@
 #include "common/NerulanValue.h"
 #include "devices/base/DeviceParams.h"
 #include "devices/buses/cbus/ClipsalDevice.h"
+#include "devices/support/PeerMarker.h"
 #include "support/TcpPeer.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ TEST_F(ClipsalDeviceTest, SetUpOnceThenPressSendsCommandAndStatusRequest)
 {
     Add(1, Blob(1, 0x38, 1, 0x79));
     Online();
+    // The clock is held from here: the spacing is counted in the times the test sets.
+    device->SetDeviceTime(device->Now());
     CNerulanValue value;
     ASSERT_TRUE(device->Press(1, &value));
     ASSERT_TRUE(Received(std::string(kOnGroup1) + kStatusBlock0));
@@ -58,14 +61,15 @@ TEST_F(ClipsalDeviceTest, SetUpOnceThenPressSendsCommandAndStatusRequest)
     ASSERT_TRUE(device->Press(1, &value));
     ASSERT_TRUE(device->Press(1, &value));
     ASSERT_TRUE(Received(std::string(kOnGroup1) + kOnGroup1));
-    Tick(
-        *device, [] { return false; }, 100);
-    EXPECT_EQ(Text(peer.Bytes()), std::string(kOnGroup1) + kOnGroup1);
+    device_test::UpdateTimes(*device, 20);
+    std::vector<uint8_t> sent;
+    ASSERT_TRUE(device_test::SentBeforeMarker(*device, peer, sent));
+    EXPECT_EQ(Text(sent), std::string(kOnGroup1) + kOnGroup1);
     device->Advance(CClipsalDevice::kStatusSpacing + 1);
     ASSERT_TRUE(Received(kStatusBlock0));
-    Tick(
-        *device, [] { return false; }, 100);
-    EXPECT_EQ(Text(peer.Bytes()), std::string(kOnGroup1) + kOnGroup1 + kStatusBlock0);
+    device_test::UpdateTimes(*device, 20);
+    ASSERT_TRUE(device_test::SentBeforeMarker(*device, peer, sent));
+    EXPECT_EQ(Text(sent), std::string(kOnGroup1) + kOnGroup1 + kStatusBlock0);
 }
 
 TEST_F(ClipsalDeviceTest, SliderSendsARampAndUnknownChannelsAreRefused)
@@ -106,12 +110,15 @@ TEST_F(ClipsalDeviceTest, StatusRepliesStoreLevelsAndUnavailableBlocksAreAskedAg
     Add(1, Blob(4, 0x38, 1, 0x00));
     Add(2, Blob(5, 0x38, 2, 0x79));
     Online();
+    // The clock is held from here: the spacing is counted in the times the test sets.
+    device->SetDeviceTime(device->Now());
     // A reset line: every block in use is asked once, and the application gets its record.
     peer.Send(PeerText("@reset\r"));
     ASSERT_TRUE(Received(kStatusBlock0));
-    Tick(
-        *device, [] { return false; }, 100);
-    EXPECT_EQ(Text(peer.Bytes()), kStatusBlock0);
+    device_test::UpdateTimes(*device, 20);
+    std::vector<uint8_t> sent;
+    ASSERT_TRUE(device_test::SentBeforeMarker(*device, peer, sent));
+    EXPECT_EQ(Text(sent), kStatusBlock0);
     peer.Clear();
 
     // Levels of groups 0-2: none, 0xFF, unavailable.
@@ -122,9 +129,9 @@ TEST_F(ClipsalDeviceTest, StatusRepliesStoreLevelsAndUnavailableBlocksAreAskedAg
     EXPECT_EQ(device->StoredLevel(0x38, 1), 255);
     EXPECT_FALSE(device->Last(2, toggle));
     // The unavailable block goes again after the spacing.
-    Tick(
-        *device, [] { return false; }, 100);
-    EXPECT_TRUE(peer.Bytes().empty());
+    device_test::UpdateTimes(*device, 20);
+    ASSERT_TRUE(device_test::SentBeforeMarker(*device, peer, sent));
+    EXPECT_TRUE(sent.empty()) << Text(sent);
     device->Advance(CClipsalDevice::kStatusSpacing + 1);
     ASSERT_TRUE(Received(kStatusBlock0));
 }

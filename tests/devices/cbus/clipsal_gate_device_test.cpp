@@ -3,6 +3,8 @@
 #include "common/NerulanValue.h"
 #include "devices/base/DeviceParams.h"
 #include "devices/buses/cbus/ClipsalGateDevice.h"
+#include "devices/support/HeldHour.h"
+#include "devices/support/PeerMarker.h"
 #include "support/TcpPeer.h"
 
 #include <gtest/gtest.h>
@@ -82,18 +84,23 @@ TEST_F(ClipsalGateDeviceTest, DialogueFollowsTheReplies)
 TEST_F(ClipsalGateDeviceTest, WithoutANetworkTheTreeIsAskedEveryFewSeconds)
 {
     Start();
+    // The clock is held from here: the ticks below come at the times the test sets.
+    const uint32_t t0 = device->Now();
+    device->SetDeviceTime(t0);
     Say("201 ready\r\n135 no networks found\r\n");
     ASSERT_TRUE(Tick(*device, [&] { return device->GetPhase() == CClipsalGateDevice::PhaseNoNetwork; }));
     ASSERT_TRUE(Received("events e1s1c0\r\ntree //P/*\r\n"));
-    Tick(
-        *device, [] { return false; }, 200); // some 40 ticks
-    EXPECT_EQ(Text(peer.Bytes()), "project load P\r\nevents e1s1c0\r\ntree //P/*\r\n");
+    device_test::PassHeld(*device, t0, t0 + 200, 5); // some 40 ticks
+    std::vector<uint8_t> sent;
+    ASSERT_TRUE(device_test::SentBeforeMarker(*device, peer, sent));
+    EXPECT_EQ(Text(sent), "project load P\r\nevents e1s1c0\r\ntree //P/*\r\n");
     peer.Clear();
-    device->Advance(CClipsalGateDevice::kTreeRepeat);
+    const uint32_t t1 = t0 + CClipsalGateDevice::kTreeRepeat;
+    device->SetDeviceTime(t1);
     ASSERT_TRUE(Received("tree //P/*\r\n"));
-    Tick(
-        *device, [] { return false; }, 100);
-    EXPECT_EQ(Text(peer.Bytes()), "tree //P/*\r\n");
+    device_test::PassHeld(*device, t1, t1 + 100, 5);
+    ASSERT_TRUE(device_test::SentBeforeMarker(*device, peer, sent));
+    EXPECT_EQ(Text(sent), "tree //P/*\r\n");
 }
 
 TEST_F(ClipsalGateDeviceTest, NoProjectTextGivesAnEmptyName)
@@ -129,8 +136,9 @@ TEST_F(ClipsalGateDeviceTest, EventsSetChannelsAndStoreLevels)
     Say("#s# lighting ramp //P/254/56/2 128 4 #sourceunit=12\r\n#s# lighting off //Q/254/56/1\r\n");
     ASSERT_TRUE(Tick(*device, [&] { return device->StoredLevel(254, 56, 2) == 128; }));
     ASSERT_TRUE(Tick(*device, [&] { return device->StoredLevel(254, 56, 1) == 0; }));
-    Tick(
-        *device, [] { return false; }, 50);
+    // An event's values are posted before its level is stored, so the last stored level means
+    // both lines are done: draining the ring hands over whatever they posted.
+    device->DispatchEvents();
     EXPECT_TRUE(device->Values().empty());
 
     // Addresses past 255 change nothing.

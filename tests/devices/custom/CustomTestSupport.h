@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devices/base/DeviceEvent.h"
+#include "devices/support/CountedReceive.h"
 #include "devices/support/RecordingSink.h"
 
 namespace custom_test
@@ -37,11 +38,11 @@ inline std::vector<uint8_t> Blob(uint8_t kind, uint32_t eventChannel, uint32_t e
 }
 
 // A device of one link whose ring the real drain hands to a recording sink: the calls the
-// interface receives, as device_test::CRecordingSink writes them.
-template <class Link> class CRecording : public Link
+// interface receives, as device_test::CRecordingSink writes them. It counts the bytes it has read.
+template <class Link> class CRecording : public device_test::CCountedReceive<Link>
 {
 public:
-    CRecording() { Link::SetDialogSystem(&sink); }
+    CRecording() { this->SetDialogSystem(&sink); }
     ~CRecording() override
     {
         // The transport's thread stops, and what is left reaches the sink, before it goes.

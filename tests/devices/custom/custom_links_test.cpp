@@ -220,8 +220,11 @@ TEST(CustomTcpLink, NoFeedbackChannelIgnoresWhatArrives)
     ASSERT_TRUE(Online(device));
     ASSERT_TRUE(peer.WaitAccepted(1, 10000));
     ASSERT_TRUE(peer.Send(PeerText("OKOKOK")));
-    usleep(100 * 1000);
+    // Once the device has read all six bytes, none of them is kept and nothing was posted.
+    ASSERT_TRUE(WaitUntil(10000, [&] { return device.Taken() == 6; }));
     EXPECT_EQ(device.PendingBytes(), 0);
+    device.DispatchEvents();
+    EXPECT_TRUE(device.Posted().empty());
 }
 
 TEST(CustomFactory, TheThreeRowsCreateCustomDevices)

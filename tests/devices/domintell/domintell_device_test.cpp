@@ -2,11 +2,9 @@
 // exchange, command lines out and status lines in.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "devices/controllers/domintell/DomintellTCPDevice.h"
 #include "devices/controllers/domintell/DomintellUDPDevice.h"
 #include "devices/support/ByteText.h"
+#include "devices/support/CountedReceive.h"
 #include "devices/support/DeviceTick.h"
 #include "devices/support/RecordingSink.h"
 #include "devices/table/DeviceFactory.h"
@@ -28,8 +27,8 @@ using Bytes = std::vector<uint8_t>;
 using device_test::Text;
 using device_test::TickWithin;
 
-// The driver with a local date that stands still.
-class CTestDomintell : public CDomintellTCPDevice
+// The driver with a local date that stands still, counting the bytes it has read.
+class CTestDomintell : public device_test::CCountedReceive<CDomintellTCPDevice>
 {
 public:
     DomintellDate date{2024, 2, 10, 13, 25};
@@ -211,8 +210,10 @@ TEST_F(DomintellLink, LinesInLargeBlocksAreAllRead)
     Status(block.c_str(), 20);
     // A line still open at its longest, then a block that ends it and brings more.
     sink.Clear();
+    const size_t taken = device.SettledTaken() + 65;
     ASSERT_TRUE(peer.Send(PeerText(std::string(65, 'q').c_str())));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The open line is read on its own before the block that ends it is sent.
+    ASSERT_TRUE(TickWithin(device, 10000, [&] { return device.Taken() >= taken; }));
     Status(("\r\n" + block.substr(0, 16 * 5)).c_str(), 5);
     EXPECT_EQ(sink.Count(), 5u);
 }

@@ -16,6 +16,7 @@
 #include "devices/base/DeviceParams.h"
 #include "devices/buses/helvar/HelvarAVSerialDevice.h"
 #include "devices/buses/helvar/HelvarAVTcpGateDevice.h"
+#include "devices/support/CountedReceive.h"
 #include "devices/support/RecordingSink.h"
 #include "devices/table/DeviceFactory.h"
 #include "support/HelvarTestSupport.h"
@@ -68,19 +69,13 @@ TEST(HelvarAVSerial, ProbeThenCommandsOnTheLine)
     ASSERT_EQ(chdir(home), 0);
 }
 
-// The TCP gateway form with a clock the test sets, counting the bytes it has taken in.
-class CClockedGate : public CRecording<CHelvarAVTcpGateDevice>
+// The TCP gateway form with a clock the test sets, counting the bytes it has taken in (a barrier
+// for "the answer changed nothing").
+class CClockedGate : public CRecording<device_test::CCountedReceive<CHelvarAVTcpGateDevice>>
 {
 public:
     std::atomic<uint32_t> now{0};
     uint32_t Now() const override { return now.load(); }
-    // Counted once the driver has dealt with them: a barrier for "the answer changed nothing".
-    std::atomic<size_t> taken{0};
-    void OnReceive(const uint8_t* bytes, uint32_t length) override
-    {
-        CRecording<CHelvarAVTcpGateDevice>::OnReceive(bytes, length);
-        taken += length;
-    }
 };
 
 class HelvarAVGate : public ::testing::Test
@@ -135,8 +130,8 @@ protected:
     // An answer that should change nothing: waits until the driver has taken all of it.
     void AnswerTaken(const Bytes& bytes)
     {
-        const size_t before = device.taken;
-        Answer(bytes, [&] { return device.taken >= before + bytes.size(); });
+        const size_t before = device.SettledTaken();
+        Answer(bytes, [&] { return device.Taken() >= before + bytes.size(); });
     }
 
     TcpPeer peer;

@@ -2,6 +2,7 @@
 // fetches, and how still pictures, chunked pictures and camera streams reach its image.
 #include "HttpTestSupport.h"
 #include "devices/controllers/http/HTTPDynamicImage.h"
+#include "devices/support/CountedReceive.h"
 #include "devices/support/TransportTestDevice.h"
 #include "support/TcpPeer.h"
 
@@ -18,7 +19,8 @@ using http_test::CSkewed;
 using http_test::RequestFor;
 using http_test::Text;
 
-using CFetcher = CSkewed<CHTTPDynamicImage>;
+// The fetcher counts the bytes it has read.
+using CFetcher = CSkewed<device_test::CCountedReceive<CHTTPDynamicImage>>;
 
 std::string Picture(char tag, size_t size = 40)
 {
@@ -62,10 +64,17 @@ protected:
             5000,
             [&] { return fetcher.GetPhase() == CHTTPDevice::PhaseIdle && fetcher.Queue().GetCount() == 0; });
     }
-    // Ticks for a while and says whether no further connection came.
-    bool QuietFor(uint32_t ms, int accepted)
+    // Ticks at the held clock and says whether they started no fetch, with `accepted` connections
+    // in all. The ticks are of one moment, so whatever is due then is started by them. A fetch
+    // queues its request and leaves the phase it rested in on the tick that starts it, and rests
+    // again only once the camera has accepted the connection and answered: the same phase with
+    // nothing queued, and no connection more, means that none was started.
+    bool Quiet(int accepted)
     {
-        return !Ticks(ms, [&] { return peer.Accepted() > accepted; });
+        const uint8_t rest = fetcher.GetPhase();
+        for (int tick = 0; tick < 20; ++tick)
+            fetcher.Update();
+        return fetcher.GetPhase() == rest && fetcher.Queue().GetCount() == 0 && peer.Accepted() == accepted;
     }
 
     TcpPeer peer;
@@ -99,7 +108,7 @@ TEST_F(DynamicImageTest, AStillPictureIsFetchedOnceWithoutAPeriod)
     EXPECT_TRUE(fetcher.GetPictureReceived());
     ASSERT_TRUE(Idle());
     fetcher.Skew(60000);
-    EXPECT_TRUE(QuietFor(300, 1));
+    EXPECT_TRUE(Quiet(1));
     EXPECT_EQ(peer.Accepted(), 1);
 }
 
@@ -110,7 +119,7 @@ TEST_F(DynamicImageTest, WithAPeriodThePictureIsFetchedEveryPeriod)
     ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 1; }));
     ASSERT_TRUE(Idle());
     // Not before the period has passed since the request was queued.
-    EXPECT_TRUE(QuietFor(200, 1));
+    EXPECT_TRUE(Quiet(1));
     fetcher.Skew(2000);
     ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 2; }));
     ASSERT_TRUE(Idle());
@@ -125,7 +134,7 @@ TEST_F(DynamicImageTest, AnInactiveFetcherFetchesNothing)
     Show(nullptr, "p.png", 1000);
     fetcher.SetActive(false);
     fetcher.Skew(5000);
-    EXPECT_TRUE(QuietFor(300, 0));
+    EXPECT_TRUE(Quiet(0));
     EXPECT_FALSE(fetcher.Update());
     fetcher.SetActive(true);
     ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 1; }));
@@ -139,7 +148,7 @@ TEST_F(DynamicImageTest, ARefusalStopsTheFetcherUntilItIsSetUpAgain)
     Show(nullptr, "secret.jpg");
     ASSERT_TRUE(Ticks(10000, [&] { return fetcher.GetPhase() == CHTTPDevice::PhaseStopped; }));
     fetcher.Skew(60000);
-    EXPECT_TRUE(QuietFor(300, 1));
+    EXPECT_TRUE(Quiet(1));
     EXPECT_EQ(pictures.Count(), 0u);
     // The image's next change disconnects; the next pass sets it up and fetches again.
     fetcher.Disconnect();
@@ -154,7 +163,7 @@ TEST_F(DynamicImageTest, AnAnswerThatIsNoPictureIsIgnoredAndNotAskedForEveryTick
     Show(nullptr, "page.html");
     ASSERT_TRUE(
         Ticks(10000, [&] { return peer.Accepted() == 1 && fetcher.GetPhase() == CHTTPDevice::PhaseIdle; }));
-    EXPECT_TRUE(QuietFor(200, 1));
+    EXPECT_TRUE(Quiet(1));
     fetcher.Skew(CHTTPDynamicImage::kRetryGapMs);
     ASSERT_TRUE(Ticks(10000, [&] { return peer.Accepted() == 2; }));
     EXPECT_EQ(pictures.Count(), 0u);
@@ -208,8 +217,11 @@ TEST_F(DynamicImageTest, ACameraStreamWithoutPartLengthsDeliversAPictureWhenTheN
     Show("video", "mjpg");
     ASSERT_TRUE(Ticks(10000, [&] { return Text(peer.Bytes()).find("\r\n\r\n") != std::string::npos; }));
     const std::string partHead = "--frame\r\nContent-Type: image/jpeg\r\n\r\n";
-    peer.Send(PeerText((std::string(kStreamHead) + partHead + Picture('1') + "\r\n").c_str()));
-    EXPECT_FALSE(Ticks(300, [&] { return pictures.Count() > 0; }));
+    const std::string first = std::string(kStreamHead) + partHead + Picture('1') + "\r\n";
+    peer.Send(PeerText(first.c_str()));
+    // Read to its last byte, the first picture is still held back.
+    ASSERT_TRUE(Ticks(10000, [&] { return fetcher.Taken() >= first.size(); }));
+    EXPECT_EQ(pictures.Count(), 0u);
     peer.Send(PeerText((partHead + Picture('2') + "\r\n" + partHead).c_str()));
     ASSERT_TRUE(Ticks(10000, [&] { return pictures.Count() == 1; }));
     // The boundary and the next part's head ride along after the picture's end.

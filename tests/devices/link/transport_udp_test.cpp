@@ -121,8 +121,14 @@ TEST_F(UdpTransport, ADatagramLongerThanTheBufferIsDroppedWhole)
     ASSERT_TRUE(m_peer.SendTo(local, PeerGarbage(1024, 7)));
     ASSERT_TRUE(m_peer.SendTo(local, PeerGarbage(1025, 8)));
     ASSERT_TRUE(m_peer.SendTo(local, PeerText("after")));
-    ASSERT_TRUE(WaitUntil(10000, [&] { return m_device.Blocks().size() >= 2; }));
-    platform::SleepMs(100);
+    // The socket hands datagrams over in the order they came: once "after" is in, whatever the
+    // transport made of the long one is in before it.
+    ASSERT_TRUE(WaitUntil(10000,
+                          [&]
+                          {
+                              const auto blocks = m_device.Blocks();
+                              return !blocks.empty() && blocks.back() == PeerText("after");
+                          }));
     auto blocks = m_device.Blocks();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0], PeerGarbage(1024, 7));

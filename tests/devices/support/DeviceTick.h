@@ -30,10 +30,11 @@ template <class Device, class Predicate> bool TickWithin(Device& device, uint32_
     return Tick(device, done, ms);
 }
 
-// Runs Update for `ms` (while the test checks that nothing happens that should not).
-template <class Device> void TickFor(Device& device, uint32_t ms)
+// Calls Update `count` times. With the device clock held these are all ticks of one moment:
+// whatever is due then has been done, and nothing due later can start.
+template <class Device> void UpdateTimes(Device& device, int count)
 {
-    Tick(
-        device, [] { return false; }, ms);
+    for (int i = 0; i < count; ++i)
+        device.Update();
 }
 } // namespace device_test

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/Clock.h"
+
 namespace device_test
 {
 template <class Device> class CHeldClock : public Device
@@ -22,6 +24,14 @@ public:
     }
     // Lets Now() follow the platform clock again.
     void ReleaseClock() { m_held = false; }
+    // Lets the clock run on from the time it was held at. A test that stepped the held time
+    // ahead of the platform clock would otherwise see time go back, and every wait begun in the
+    // held time would look weeks long.
+    void ResumeClock()
+    {
+        this->m_created = platform::ClockMs() - m_heldTime;
+        m_held = false;
+    }
     bool ClockHeld() const { return m_held; }
     // Moves device time on: the held time while the clock is held, otherwise the device's start
     // is moved back so that the running clock reads `ms` later.

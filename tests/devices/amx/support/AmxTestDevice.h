@@ -1,6 +1,7 @@
 #pragma once
-// The AMX link with the clocks held by the test, its commands recorded, and its events drained by
-// the real drain into a recording sink whose held item the test sets.
+// The AMX link with the clocks held by the test, its commands recorded, the bytes it has read
+// counted, and its events drained by the real drain into a recording sink whose held item the
+// test sets.
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -9,12 +10,13 @@
 #include <vector>
 
 #include "devices/controllers/amx/AMXDevice.h"
+#include "devices/support/CountedReceive.h"
 #include "devices/support/HeldClock.h"
 #include "devices/support/RecordingSink.h"
 
 namespace amx_test
 {
-class AmxTestDevice : public device_test::CHeldClock<CAMXDevice>
+class AmxTestDevice : public device_test::CHeldClock<device_test::CCountedReceive<CAMXDevice>>
 {
 public:
     AmxTestDevice()

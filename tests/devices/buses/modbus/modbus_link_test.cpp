@@ -17,6 +17,8 @@
 #include "devices/buses/modbus/ModbusRTUSerialDevice.h"
 #include "devices/buses/modbus/ModbusRTUTcpDevice.h"
 #include "devices/buses/modbus/ModbusTCPDevice.h"
+#include "devices/support/HeldHour.h"
+#include "platform/Clock.h"
 #include "support/ModbusServerPeer.h"
 #include "support/ModbusTestDevice.h"
 #include "support/PtyPeer.h"
@@ -107,6 +109,54 @@ bool UpdateThroughTimeOuts(TestDevice<Device>& device, Predicate done)
     return false;
 }
 
+// The barrier of the TCP tests' checks that nothing came of a step: a read of holding register 5
+// of unit 1, sent past the driver's queue with a transaction id of the test's own. The server
+// answers in the order it was asked, so once this answer is in, the answer to whatever the driver
+// sent before it is in as well, and the driver has dealt with it (it drops this one: none of its
+// requests has that id). `value` is the register as the server holds it at that moment.
+bool MarkerAnswered(TestDevice<CModbusTCPDevice>& device, uint16_t& value)
+{
+    const Bytes request = {0xBE, 0xEF, 0, 0, 0, 6, 1, ModbusReadHoldingRegisters, 0, 5, 0, 1};
+    const Bytes answerHead = {0xBE, 0xEF, 0, 0, 0, 5, 1, ModbusReadHoldingRegisters, 2};
+    const size_t from = device.Received().size();
+    if (!device.SendToTransport(request.data(), static_cast<uint32_t>(request.size())))
+        return false;
+    Bytes in;
+    auto at = in.end();
+    auto answered = [&]
+    {
+        in = device.Received();
+        const auto after = in.begin() + static_cast<long>(from);
+        at = std::search(after, in.end(), answerHead.begin(), answerHead.end());
+        return at != in.end() && in.end() - at >= static_cast<long>(answerHead.size() + 2);
+    };
+    const uint32_t start = platform::ClockMs();
+    while (!answered())
+    {
+        if (platform::ElapsedMs(platform::ClockMs(), start) >= kWait)
+            return false;
+        platform::SleepMs(2);
+    }
+    at += static_cast<long>(answerHead.size());
+    value = static_cast<uint16_t>(at[0] << 8 | at[1]);
+    return true;
+}
+
+// Steps the held clock from `from` through `to`, a tick a millisecond, with a marker answered
+// after every 20 ms of it: whatever the ticks sent has been answered before the clock moves on,
+// as on a quick link in real time, but the clock never runs ahead of the exchanges however slowly
+// the machine runs. `value` is register 5 of unit 1 at the last marker.
+bool PassHeldAnswered(TestDevice<CModbusTCPDevice>& device, uint32_t from, uint32_t to, uint16_t& value)
+{
+    for (uint32_t t = from; t <= to; t += 20)
+    {
+        device_test::PassHeld(device, t, std::min(t + 19, to), 1);
+        if (!MarkerAnswered(device, value))
+            return false;
+    }
+    return true;
+}
+
 // --- Modbus TCP against libmodbus
 // ---------------------------------------------------------------
 
@@ -178,12 +228,20 @@ TEST_F(ModbusTcpDeviceAgainstLibmodbus, SilentUnitTimesOutAndTheLinkGoesOn)
     ASSERT_TRUE(m_device.Connect());
     ASSERT_TRUE(m_device.UpdateUntil([&] { return HasValue(m_device, 1, 1005); }, kWait));
     // Unit 9's request now holds the link; the write waits behind it until its
-    // time-out.
+    // time-out. The clock is held and stepped through 200 ms, so the time-out cannot come
+    // however slowly the machine runs.
     ASSERT_TRUE(m_device.UpdateUntil([&] { return m_device.Blocks()[1]->pendingId != 0; }, kWait));
+    const uint32_t held = m_device.Now();
+    m_device.SetDeviceTime(held);
     SetValue(m_device, 1, 77);
-    m_device.UpdateUntil([] { return false; }, 200);
+    // The server still holds 1005 after all that was sent, and no 77 came back.
+    uint16_t served = 0;
+    ASSERT_TRUE(PassHeldAnswered(m_device, held, held + 200, served));
+    EXPECT_EQ(served, 1005);
+    m_device.DispatchEvents();
     EXPECT_FALSE(HasValue(m_device, 1, 77));
     EXPECT_LE(m_device.QueuedRequests(), 3) << "period 0 does not flood the queue";
+    m_device.ResumeClock();
     EXPECT_TRUE(UpdateThroughTimeOuts(m_device, [&] { return HasValue(m_device, 1, 77); }));
     float value = 0;
     EXPECT_FALSE(m_device.LastValue(2, value));
@@ -195,9 +253,19 @@ TEST_F(ModbusTcpDeviceAgainstLibmodbus, FirstRequestUnansweredThenRecovery)
     m_device.BeginChannels();
     m_device.Add(1, ValueInt16, DirectionBoth, Blob(1, 0, ModbusInputRegisters, 3));
     m_device.EndChannels();
+    // The clock is held from here: the 300 ms below are stepped, and the time-out cannot come in
+    // them however slowly the machine runs.
+    const uint32_t held = m_device.Now();
+    m_device.SetDeviceTime(held);
     ASSERT_TRUE(m_device.Connect());
-    m_device.UpdateUntil([] { return false; }, 300);
+    // The tick that asks for the block sends the request.
+    ASSERT_TRUE(m_device.UpdateUntil([&] { return m_device.LastTransactionId() >= 1; }, kWait));
+    // The server answers the markers sent after it: nothing answered the first.
+    uint16_t served = 0;
+    ASSERT_TRUE(PassHeldAnswered(m_device, held, held + 300, served));
+    m_device.DispatchEvents();
     EXPECT_TRUE(m_device.sink.Calls().empty());
+    m_device.ResumeClock();
     EXPECT_TRUE(UpdateThroughTimeOuts(m_device, [&] { return HasValue(m_device, 1, 2003); }));
 }
 

@@ -20,6 +20,8 @@
 #include "devices/buses/smartbus/SmartBusSerialDevice.h"
 #include "devices/buses/smartbus/SmartBusTcpGateDevice.h"
 #include "devices/buses/smartbus/SmartBusUdpDevice.h"
+#include "devices/support/HeldHour.h"
+#include "devices/support/PeerMarker.h"
 #include "devices/table/DeviceFactory.h"
 #include "support/OwnNetwork.h"
 #include "support/TcpPeer.h"
@@ -30,7 +32,10 @@ using bus_test::CRecording;
 using bus_test::Hex;
 using bus_test::SerialFolder;
 using bus_test::Tick;
-using bus_test::TickFor;
+using device_test::PassHeld;
+using device_test::SentBeforeMarker;
+using device_test::Unmarked;
+using device_test::UpdateTimes;
 using smartbus_test::Bytes;
 using smartbus_test::Frame;
 using smartbus_test::kRelayPress;
@@ -189,24 +194,28 @@ TEST_F(SmartBusGate, UnansweredFrameGoesFourTimesAtLeast501msApartThenTheNext)
     CNerulanValue* on = CNerulanValue::NewBool(true);
     ASSERT_TRUE(device->Press(2, on));
     delete on;
+    const size_t frame = kRelayPress.size();
+    Bytes sent;
     for (size_t sends = 1; sends <= 4; ++sends)
     {
-        ASSERT_TRUE(Tick(*device, [&] { return peer.ChunkCount() == sends; })) << sends;
+        ASSERT_TRUE(Tick(*device, [&] { return Unmarked(peer.Bytes()).size() == sends * frame; })) << sends;
         // 500 ms after the send is not yet a time-out.
         device->SetDeviceTime(now + 500);
-        TickFor(*device, 30);
-        ASSERT_EQ(peer.ChunkCount(), sends);
+        UpdateTimes(*device, 15);
+        ASSERT_TRUE(SentBeforeMarker(*device, peer, sent));
+        ASSERT_EQ(sent.size(), sends * frame) << Hex(sent);
         now += 501;
         device->SetDeviceTime(now);
     }
-    // After the fourth time-out the head is gone and the next frame follows.
-    ASSERT_TRUE(Tick(*device, [&] { return peer.ChunkCount() == 5; }));
-    TickFor(*device, 30);
-    const auto chunks = peer.Chunks();
-    ASSERT_EQ(chunks.size(), 5u) << Hex(peer.Bytes());
+    // After the fourth time-out the head is gone and the next frame follows, and nothing more.
+    ASSERT_TRUE(Tick(*device, [&] { return Unmarked(peer.Bytes()).size() > 4 * frame; }));
+    UpdateTimes(*device, 15);
+    ASSERT_TRUE(SentBeforeMarker(*device, peer, sent));
+    ASSERT_GE(sent.size(), 4 * frame + 9) << Hex(sent);
+    const auto at = [&](size_t offset) { return sent.begin() + static_cast<long>(offset); };
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(chunks[i].bytes, kRelayPress) << i;
-    EXPECT_EQ(Hex(Bytes(chunks[4].bytes.begin() + 7, chunks[4].bytes.end() - 2)), "00 02 01 02 05 01");
+        EXPECT_EQ(Bytes(at(i * frame), at((i + 1) * frame)), kRelayPress) << i;
+    EXPECT_EQ(Hex(Bytes(at(4 * frame + 7), sent.end() - 2)), "00 02 01 02 05 01");
     EXPECT_EQ(device->QueuedFrames(), 1);
 }
 
@@ -222,17 +231,26 @@ TEST_F(SmartBusGate, PeriodicChannelsSendOnOnlineThenEveryPeriodAndAPeriodOf0Onc
     device->SetDeviceTime(device->Now());
     ASSERT_TRUE(
         Tick(*device, [&] { return Count(peer.Chunks(), kRelayPress) == 1 && device->QueuedFrames() == 0; }));
+    // Both have been answered: both frames are in.
+    ASSERT_EQ(peer.ChunkCount(), 2u) << Hex(peer.Bytes());
+    const Bytes first = peer.Bytes();
     // The once-only channel went once and nothing is queued again on every tick.
-    TickFor(*device, 300);
+    UpdateTimes(*device, 100);
     EXPECT_EQ(device->QueuedFrames(), 0);
-    EXPECT_EQ(peer.ChunkCount(), 2u) << Hex(peer.Bytes());
+    Bytes sent;
+    ASSERT_TRUE(SentBeforeMarker(*device, peer, sent));
+    EXPECT_EQ(Hex(sent), Hex(first));
     // The device clock moved on: 4000 ms is not yet due, 5001 is.
     device->Advance(4000);
-    TickFor(*device, 50);
-    EXPECT_EQ(Count(peer.Chunks(), kRelayPress), 1u);
+    UpdateTimes(*device, 15);
+    ASSERT_TRUE(SentBeforeMarker(*device, peer, sent));
+    EXPECT_EQ(Hex(sent), Hex(first));
     device->Advance(1001);
     ASSERT_TRUE(Tick(*device, [&] { return Count(peer.Chunks(), kRelayPress) == 2; }));
-    EXPECT_EQ(peer.ChunkCount(), 3u);
+    Bytes twice = first;
+    twice.insert(twice.end(), kRelayPress.begin(), kRelayPress.end());
+    ASSERT_TRUE(SentBeforeMarker(*device, peer, sent));
+    EXPECT_EQ(Hex(sent), Hex(twice));
 }
 
 TEST_F(SmartBusGate, AnsweredFrameIsSentOnce)
@@ -243,8 +261,13 @@ TEST_F(SmartBusGate, AnsweredFrameIsSentOnce)
     ASSERT_TRUE(device->Press(1, nullptr));
     ASSERT_TRUE(Tick(*device, [&]
                      { return peer.Bytes().size() >= kRelayPress.size() && device->QueuedFrames() == 0; }));
-    TickFor(*device, 600);
-    EXPECT_EQ(Hex(peer.Bytes()), Hex(kRelayPress));
+    // The clock is held and stepped past the time-out: a frame still waiting would go again.
+    const uint32_t held = device->Now();
+    device->SetDeviceTime(held);
+    PassHeld(*device, held, held + 600, 10);
+    Bytes sent;
+    ASSERT_TRUE(SentBeforeMarker(*device, peer, sent));
+    EXPECT_EQ(Hex(sent), Hex(kRelayPress));
 }
 
 TEST_F(SmartBusGate, LostLinkEmptiesTheQueueAndStartsItsStateOver)

@@ -18,6 +18,8 @@
 #include "devices/base/DeviceParams.h"
 #include "devices/buses/x10/X10SerialDevice.h"
 #include "devices/buses/x10/X10TCPDevice.h"
+#include "devices/support/HeldHour.h"
+#include "devices/support/PeerMarker.h"
 #include "devices/table/DeviceFactory.h"
 #include "support/TcpPeer.h"
 
@@ -27,7 +29,9 @@ using bus_test::CRecording;
 using bus_test::Hex;
 using bus_test::SerialFolder;
 using bus_test::Tick;
-using bus_test::TickFor;
+using device_test::PassHeld;
+using device_test::SentBeforeMarker;
+using device_test::UpdateTimes;
 using Bytes = std::vector<uint8_t>;
 
 // Channel blob: action, [period], house, unit, function, [extended], data.
@@ -70,6 +74,12 @@ protected:
     bool Chunks(size_t count)
     {
         return Tick(*device, [&] { return peer.ChunkCount() >= count; });
+    }
+    // The interface sends `bytes`; true once the driver has read them (and all sent before).
+    bool SendTaken(const Bytes& bytes)
+    {
+        const size_t taken = device->SettledTaken() + bytes.size();
+        return peer.Send(bytes) && Tick(*device, [&] { return device->Taken() >= taken; });
     }
 };
 
@@ -124,17 +134,20 @@ TEST_F(X10Gate, LostChecksumIsSentAgainAfterTheTimeOut)
     device->SetDeviceTime(1000);
     device->Press(1, nullptr);
     ASSERT_TRUE(Chunks(1));
-    peer.Send({0x6B}); // damaged checksum: dropped
+    ASSERT_TRUE(SendTaken({0x6B})); // damaged checksum: dropped
     device->SetDeviceTime(2500);
-    TickFor(*device, 50);
-    EXPECT_EQ(peer.ChunkCount(), 1u); // 1500 ms is not yet a time-out
+    UpdateTimes(*device, 15);
+    Bytes sent;
+    ASSERT_TRUE(SentBeforeMarker(*device, peer, sent));
+    EXPECT_EQ(Hex(sent), "04 66"); // 1500 ms is not yet a time-out
+    peer.Clear();
     device->SetDeviceTime(2501);
-    ASSERT_TRUE(Chunks(2));
-    EXPECT_EQ(Exchanges(peer.Chunks()), "04 66 | 04 66");
+    ASSERT_TRUE(Chunks(1));
+    EXPECT_EQ(Exchanges(peer.Chunks()), "04 66");
     // Now it goes through.
     peer.Send({0x6A});
-    ASSERT_TRUE(Chunks(3));
-    EXPECT_EQ(Hex(peer.Chunks()[2].bytes), "00");
+    ASSERT_TRUE(Chunks(2));
+    EXPECT_EQ(Hex(peer.Chunks()[1].bytes), "00");
 }
 
 TEST_F(X10Gate, UnconfirmedCommandIsDroppedAfterItsLastTry)
@@ -192,8 +205,11 @@ TEST_F(X10Gate, PeriodicChannelIsNeverQueuedTwice)
 {
     Add(*device, 1, Blob(16, 6, 6, 2, 0, 0, 20));
     Online();
-    // The interface never answers: the command stays queued while its period passes many times.
-    TickFor(*device, 400);
+    // The interface never answers: the command stays queued while its period passes many times
+    // (the clock held and stepped, a tick every 5 ms through 400 ms, below the time-out).
+    const uint32_t held = device->Now();
+    device->SetDeviceTime(held);
+    PassHeld(*device, held, held + 400, 5);
     EXPECT_EQ(device->QueuedCommands(), 1);
 }
 
@@ -205,9 +221,14 @@ TEST_F(X10Gate, ShortBlobsAreNotRead)
     Add(*device, 2, shortExtended);
     Online();
     device->Press(2, nullptr);
-    TickFor(*device, 100);
+    // Ticks through twice the short blob's period, the clock held and stepped.
+    const uint32_t held = device->Now();
+    device->SetDeviceTime(held);
+    PassHeld(*device, held, held + 200, 5);
     EXPECT_EQ(device->QueuedCommands(), 0);
-    EXPECT_EQ(peer.ChunkCount(), 0u);
+    Bytes sent;
+    ASSERT_TRUE(SentBeforeMarker(*device, peer, sent));
+    EXPECT_TRUE(sent.empty()) << Hex(sent);
 }
 
 class X10Serial : public bus_test::SerialDriverTest<CX10SerialDevice>

@@ -3,6 +3,7 @@
 // recording sink, and its clock can be moved forward, so that poll periods and the
 // 12 s time-out are tested without waiting.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,20 @@ public:
     // What the interface received from the drain (tick thread).
     device_test::CRecordingSink sink;
 
+    // Every byte the link handed the driver, kept once the driver has dealt with them: a reply
+    // found here has been applied (or dropped) already.
+    void OnReceive(const uint8_t* bytes, uint32_t length) override
+    {
+        Driver::OnReceive(bytes, length);
+        std::lock_guard<std::mutex> lock(m_receivedLock);
+        m_received.insert(m_received.end(), bytes, bytes + length);
+    }
+    std::vector<uint8_t> Received() const
+    {
+        std::lock_guard<std::mutex> lock(m_receivedLock);
+        return m_received;
+    }
+
     // Runs Update every 2 ms until the predicate holds; false after ms.
     template <class Predicate> bool UpdateUntil(Predicate done, uint32_t ms)
     {
@@ -79,6 +94,10 @@ public:
         }
         return false;
     }
+
+private:
+    mutable std::mutex m_receivedLock;
+    std::vector<uint8_t> m_received;
 };
 
 // The 8-byte channel blob: unit, action, table, address, a byte not read,
