@@ -92,7 +92,9 @@ TEST_F(SoundStarter, TheDefaultIsTheReplacedStartUntilRestored)
     CAbstractSoundOutput* output = WaitForOutput(starter);
     ASSERT_NE(output, nullptr);
     EXPECT_STREQ(output->GetName(), "OpenAL");
-    EXPECT_NE(output, m_gate->Output());
+    // The replaced start's output is gone, and a new one may be made at its address: what tells
+    // them apart is the kind, not the pointer.
+    EXPECT_EQ(dynamic_cast<sound_start_test::CWatchedOutput*>(output), nullptr);
 }
 
 // A RIFF/WAVE file of 16-bit mono silence, long enough to be still playing when checked.
