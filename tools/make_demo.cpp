@@ -445,13 +445,31 @@ CInterfaceFileWriter::Device LightsDevice(const std::vector<PageRecord>& pages, 
     return device;
 }
 
-std::vector<uint8_t> InterfaceFile(const std::vector<uint8_t>& fontFile, uint16_t port, uint32_t& records)
+// The header both interfaces share: the demo's design size.
+void PutDesignHeader(CInterfaceFileWriter& w)
 {
-    CInterfaceFileWriter w;
     CInterfaceFileWriter::Header header;
     header.designWidth = kWidth;
     header.designHeight = kHeight;
     w.PutHeader(header);
+}
+
+// The pages, then the popups, each list led by its count.
+void PutPagesAndPopups(CInterfaceFileWriter& w, const std::vector<PageRecord>& pages,
+                       const std::vector<PopupRecord>& popups)
+{
+    w.PutCount(static_cast<uint16_t>(pages.size()));
+    for (const PageRecord& page : pages)
+        PageRecordWriter::PutPage(w, page);
+    w.PutCount(static_cast<uint16_t>(popups.size()));
+    for (const PopupRecord& popup : popups)
+        PageRecordWriter::PutPopup(w, popup);
+}
+
+std::vector<uint8_t> InterfaceFile(const std::vector<uint8_t>& fontFile, uint16_t port, uint32_t& records)
+{
+    CInterfaceFileWriter w;
+    PutDesignHeader(w);
 
     std::vector<PageRecord> pages = Pages();
     std::vector<PopupRecord> popups = Popups();
@@ -474,12 +492,7 @@ std::vector<uint8_t> InterfaceFile(const std::vector<uint8_t>& fontFile, uint16_
     ResourceRecordWriter::PutFont(w, kTitleFont, "Liberation Sans", 28, fontFile);
     w.PutCount(1);
     ResourceRecordWriter::PutSound(w, kChimeSound, ResourceRecordWriter::ToneWave(22050, 250, 660.0));
-    w.PutCount(static_cast<uint16_t>(pages.size()));
-    for (const PageRecord& page : pages)
-        PageRecordWriter::PutPage(w, page);
-    w.PutCount(static_cast<uint16_t>(popups.size()));
-    for (const PopupRecord& popup : popups)
-        PageRecordWriter::PutPopup(w, popup);
+    PutPagesAndPopups(w, pages, popups);
     return w.Bytes();
 }
 
@@ -508,10 +521,7 @@ std::vector<uint8_t> PlainInterfaceFile(const std::vector<uint8_t>& fontFile, ui
                                         uint32_t& records)
 {
     CInterfaceFileWriter w;
-    CInterfaceFileWriter::Header header;
-    header.designWidth = kWidth;
-    header.designHeight = kHeight;
-    w.PutHeader(header);
+    PutDesignHeader(w);
 
     const std::vector<PageRecord> pages = {PlainPage()};
     std::vector<PopupRecord> popups = Popups();
@@ -525,12 +535,7 @@ std::vector<uint8_t> PlainInterfaceFile(const std::vector<uint8_t>& fontFile, ui
     w.PutCount(1);
     ResourceRecordWriter::PutFont(w, kTitleFont, "Liberation Sans", 28, fontFile);
     w.PutCount(0); // sounds
-    w.PutCount(static_cast<uint16_t>(pages.size()));
-    for (const PageRecord& page : pages)
-        PageRecordWriter::PutPage(w, page);
-    w.PutCount(static_cast<uint16_t>(popups.size()));
-    for (const PopupRecord& popup : popups)
-        PageRecordWriter::PutPopup(w, popup);
+    PutPagesAndPopups(w, pages, popups);
     return w.Bytes();
 }
 
