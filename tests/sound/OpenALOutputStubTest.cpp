@@ -253,9 +253,15 @@ TEST_F(OpenALOutputStub, LoopAndDeferredStart)
     for (const std::string& line : m_stub.Calls("alBufferData"))
         data.push_back(DataOf(line));
     EXPECT_EQ(data, expected);
-    // Still playing: the end of a looping sound does not free its slot.
+    // Still playing: the end of a looping sound does not free its slot. Two more update passes
+    // mean a whole pass has run since the source stopped.
     m_stub.Set("state", AL_STOPPED);
-    platform::SleepMs(30);
+    const uint32_t passes = m_output->GetUpdatePassCount();
+    const uint32_t stopped = platform::ClockMs();
+    while (m_output->GetUpdatePassCount() - passes < 2 &&
+           !platform::PeriodReached(platform::ClockMs(), stopped, 10000))
+        platform::SleepMs(1);
+    ASSERT_GE(m_output->GetUpdatePassCount() - passes, 2u);
     EXPECT_TRUE(m_output->GetSlot(handle >> 16).flags & COpenALOutput::SlotPlaying);
     m_stub.Set("state", AL_PLAYING);
     m_output->StopPlayback(); // the update thread reads the sound until its slot is freed
