@@ -70,7 +70,9 @@ private:
     // first: equal keys (and equal texts) draw equal pixels.
     struct BlinkKey
     {
-        const CDialogItemState* state = nullptr;
+        // The painted state: a kept picture shown again makes its text from its variables, as a
+        // drawing does.
+        CDialogItemState* state = nullptr;
         const CDialogItemState* first = nullptr;
         bool focused = false;
         bool enabled = false;

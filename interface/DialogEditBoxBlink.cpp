@@ -57,7 +57,7 @@ bool CDialogEditBox::BlinkKey::operator==(const BlinkKey& o) const
 bool CDialogEditBox::MakeBlinkKey(const CPixelBuffer* buffer, BlinkKey& key) const
 {
     key.focused = IsFocused();
-    const CDialogItemState* state = GetPaintedState(key.focused);
+    CDialogItemState* state = GetPaintedState(key.focused);
     if (state == nullptr)
         return false;
     key.state = state;
@@ -116,7 +116,7 @@ void CDialogEditBox::KeepBlinkPicture(const CPixelBuffer* buffer, BlinkPicture& 
 // state's text made again from its variables (once per text pass, as the drawing does).
 void CDialogEditBox::ShowBlinkPicture(CPixelBuffer* buffer, const BlinkPicture& picture)
 {
-    CDialogItemState* state = const_cast<CDialogItemState*>(picture.key.state);
+    CDialogItemState* state = picture.key.state;
     m_renderedOpacity = state->m_opacity;
     for (int32_t shift = 0; shift < 20; shift += 4)
         if (((state->m_drawOrder >> shift) & 0xF) == DrawOrderText)
